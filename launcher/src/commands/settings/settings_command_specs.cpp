@@ -1,0 +1,24 @@
+#include "commands/settings/settings_commands.hpp"
+#include "main/command_args.hpp"
+#include "main/command_table.hpp"
+
+namespace veltrane {
+
+std::vector<CommandSpec> settings_command_specs() {
+    return {
+        {"get_settings", Runs::task,
+         [](const PageCall&) { return reply_from(get_settings(), launcher_settings_to_ordered); }},
+        {"save_settings", Runs::task,
+         [](const PageCall& call) -> CommandResult {
+             auto settings =
+                 required_with<LauncherSettings>(call, "settings", [](const json::Value& v) {
+                     return launcher_settings_from_json(v);
+                 });
+             if (!settings)
+                 return std::unexpected(settings.error());
+             return reply_from(save_settings(*settings));
+         }},
+    };
+}
+
+} // namespace veltrane

@@ -1,0 +1,54 @@
+#pragma once
+// A parsed JSON document that keeps what the record reader must see: members in document order with
+// repeated keys kept, and whether a number was written as plain digits.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltrane::json {
+
+enum class Kind {
+    null,
+    boolean,
+    negative_integer,
+    unsigned_integer,
+    floating,
+    string,
+    array,
+    object
+};
+
+struct Value;
+using Member = std::pair<std::string, Value>;
+
+struct Value {
+    Kind kind = Kind::null;
+    bool boolean = false;
+    std::int64_t negative_integer = 0;  // kind negative_integer: a whole number below zero
+    std::uint64_t unsigned_integer = 0; // kind unsigned_integer: plain digits 0..2^64-1
+    double floating = 0;                // kind floating; also set for the two integer kinds
+    std::string text;                   // kind string: the unescaped UTF-8 text
+    std::vector<Value> items;           // kind array
+    std::vector<Member> members;        // kind object, document order, repeated keys kept
+};
+
+// Parses one document: a single JSON value with only space, tab, line feed and carriage return
+// around it. A byte-order mark, anything after the value and invalid UTF-8 fail.
+std::expected<Value, std::string> parse(std::string_view text);
+
+// The last member named `key`, as a generic reader that lets a later key win would see it.
+const Value* find_last(const Value& object, std::string_view key);
+
+// Short description of a value's kind for messages: "null", "a boolean", "a string", ...
+std::string_view describe(Kind kind);
+
+Value make_string(std::string text);
+Value make_bool(bool b);
+Value make_unsigned(std::uint64_t n);
+Value make_object(std::vector<Member> members = {});
+
+} // namespace veltrane::json

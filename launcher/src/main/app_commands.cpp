@@ -1,0 +1,17 @@
+#include "main/command_table.hpp"
+
+namespace veltrane {
+
+std::vector<CommandSpec> app_command_specs() {
+    return {
+        {"restart_app", Runs::in_place,
+         [](const PageCall& call) -> CommandResult {
+             if (!call.app || !call.app->restart)
+                 return std::unexpected("restart_app: no application handle for this call");
+             call.app->restart(); // does not return
+             return reply_null();
+         }},
+    };
+}
+
+} // namespace veltrane

@@ -1,0 +1,38 @@
+#pragma once
+// Reading a command's arguments from the call's argument object, with the bridge's failure texts.
+
+#include "main/page_call.hpp"
+#include "json/record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace veltrane {
+
+// "invalid args `{key}` for command `{command}`: {reason}"
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
+
+// The argument value under `key`: none when it is absent.
+const json::Value* argument(const PageCall& call, std::string_view key);
+
+std::expected<std::string, std::string> required_text(const PageCall& call, std::string_view key);
+std::expected<std::optional<std::string>, std::string> optional_text(const PageCall& call,
+                                                                     std::string_view key);
+std::expected<std::optional<std::uint32_t>, std::string> optional_u32(const PageCall& call,
+                                                                      std::string_view key);
+
+// A required argument read by a record reader (`read` gets the JSON value).
+template <class T, class Read>
+std::expected<T, std::string> required_with(const PageCall& call, std::string_view key, Read read) {
+    const json::Value* v = argument(call, key);
+    if (!v)
+        return std::unexpected(invalid_args(
+            key, call.name, fmt::format("command {} missing required key {}", call.name, key)));
+    auto r = read(*v);
+    if (!r)
+        return std::unexpected(invalid_args(key, call.name, r.error()));
+    return std::move(*r);
+}
+
+} // namespace veltrane

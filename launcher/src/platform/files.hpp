@@ -1,0 +1,35 @@
+#pragma once
+// File-system operations whose failures the commands report with the system's own message.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace veltrane::platform {
+
+// The absolute path of the running executable.
+std::optional<std::filesystem::path> own_executable_path();
+
+// Renames `from` over `to`, replacing an existing file in one step.
+std::expected<void, std::string> rename_replace(const std::filesystem::path& from,
+                                                const std::filesystem::path& to);
+
+// Creates a folder with all missing parents; an existing folder is fine.
+std::expected<void, std::string> create_directories(const std::filesystem::path& dir);
+
+// Whether the file system answers for `path` at all (it exists and its metadata can be read).
+bool metadata_readable(const std::filesystem::path& path);
+
+// Reads a whole file. Fails with the system's message.
+std::expected<std::string, std::string> read_file(const std::filesystem::path& file);
+
+// Creates or truncates `file` and writes `bytes`, flushed to the device before returning.
+std::expected<void, std::string> write_file(const std::filesystem::path& file,
+                                            std::string_view bytes);
+
+// The system's message for an error number or code.
+std::string system_message(int error_number);
+std::string system_message(const std::error_code& ec);
+
+} // namespace veltrane::platform
