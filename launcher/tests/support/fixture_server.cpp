@@ -1,0 +1,39 @@
+#include "support/fixture_server.hpp"
+
+namespace veltrane::test {
+
+FixtureServer::FixtureServer() {
+    server_.set_keep_alive_timeout(1);
+    server_.set_read_timeout(5, 0);
+    server_.set_write_timeout(5, 0);
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        RecordedRequest r;
+        r.method = req.method;
+        r.target = req.target;
+        for (const auto& [k, v] : req.headers)
+            if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
+                r.headers.emplace_back(k, v);
+        r.body = req.body;
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(r));
+    });
+}
+
+void FixtureServer::start() {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    server_.wait_until_ready();
+}
+
+FixtureServer::~FixtureServer() {
+    server_.stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::vector<RecordedRequest> FixtureServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+} // namespace veltrane::test
