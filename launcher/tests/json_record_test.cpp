@@ -1,0 +1,94 @@
+#include "json/record.hpp"
+#include "json/write.hpp"
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+struct Sample {
+    std::string name;
+    std::uint64_t size = 0;
+    bool flag = false;
+    std::optional<std::string> note;
+};
+
+const json::Record<Sample>& sample_record() {
+    using json::field;
+    using json::Presence;
+    static const json::Record<Sample> r{"struct Sample",
+                                        {field("name", &Sample::name),
+                                         field("size", &Sample::size),
+                                         field("flag", &Sample::flag, Presence::optional),
+                                         field("note", &Sample::note, Presence::optional)}};
+    return r;
+}
+
+struct Case {
+    const char* text;
+    bool ok;
+    const char* error_part;  // a part of the message when it fails
+};
+
+class SampleRecord : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SampleRecord, ReadsOrRefuses) {
+    auto c = GetParam();
+    auto r = json::read_record_text(c.text, sample_record());
+    EXPECT_EQ(r.has_value(), c.ok) << c.text << " -> " << (r ? "ok" : r.error());
+    if (!r && c.error_part) {
+        EXPECT_NE(r.error().find(c.error_part), std::string::npos) << r.error();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SampleRecord,
+    ::testing::Values(
+        Case{R"({"name":"a","size":1})", true, nullptr},
+        Case{" \t\r\n{\"name\":\"a\",\"size\":1}\n ", true, nullptr},
+        Case{R"({"name":"a","size":1,"other":{"x":[1,2,{"y":null}]}})", true, nullptr},
+        Case{R"({"other":1,"other":2,"name":"a","size":1})", true, nullptr},
+        Case{R"({"name":"a","name":"b","size":1})", false, "duplicate field `name`"},
+        Case{R"({"size":1})", false, "missing field `name`"},
+        Case{R"({})", false, "missing field `name`"},  // the first required one in field order
+        Case{R"({"name":"a","size":"1"})", false, "size"},
+        Case{R"({"name":"a","size":1.0})", false, "size"},
+        Case{R"({"name":"a","size":1e2})", false, "size"},
+        Case{R"({"name":"a","size":-0})", false, "size"},
+        Case{R"({"name":"a","size":-1})", false, "size"},
+        Case{R"({"name":"a","size":18446744073709551615})", true, nullptr},
+        Case{R"({"name":"a","size":18446744073709551616})", false, "size"},
+        Case{R"({"name":"a","size":1,"flag":1})", false, "flag"},
+        Case{R"({"name":"a","size":1,"flag":null})", false, "flag"},
+        Case{R"({"name":null,"size":1})", false, "name"},
+        Case{R"({"name":"a","size":1,"note":null})", true, nullptr},
+        Case{R"({"Name":"a","size":1})", false, "missing field `name`"},
+        Case{R"(["a",1])", true, nullptr},
+        Case{R"(["a",1,true,"n"])", true, nullptr},
+        Case{R"(["a"])", false, "invalid length 1"},
+        Case{R"(["a",1,true,"n",5])", false, "invalid length 5"},
+        Case{R"("a")", false, "struct Sample"},
+        Case{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false, "byte-order mark"},
+        Case{"{\"name\":\"a\",\"size\":1} x", false, nullptr},
+        Case{"{\"name\":\"a\",\"size\":1}\f", false, nullptr},
+        Case{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr},
+        Case{"", false, nullptr}));
+
+TEST(JsonWrite, EscapesAsTheFilesNeed) {
+    json::Ordered o = json::Ordered::object();
+    o["path"] = "D:\\Games/V\x01\t\"ë";
+    o["on"] = true;
+    EXPECT_EQ(json::write_compact(o), "{\"path\":\"D:\\\\Games/V\\u0001\\t\\\"ë\",\"on\":true}");
+    EXPECT_EQ(json::write_indented(o),
+              "{\n  \"path\": \"D:\\\\Games/V\\u0001\\t\\\"ë\",\n  \"on\": true\n}");
+}
+
+TEST(JsonWrite, SortedWriterOrdersKeysByBytesAndKeepsTheLastRepeat) {
+    auto doc = json::parse(R"({"b":1,"a":{"z":1,"B":2},"b":3})");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(json::write_sorted_indented(*doc),
+              "{\n  \"a\": {\n    \"B\": 2,\n    \"z\": 1\n  },\n  \"b\": 3\n}");
+}
+
+} // namespace
+} // namespace veltrane
