@@ -1,0 +1,27 @@
+#pragma once
+// The launcher's self-update service: the shell hands it every "plugin:updater|<command>" call
+// that passed the window's permission check.
+
+#include "json/value.hpp"
+#include "main/page_call.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace veltrane {
+
+struct UpdaterHost {
+    // Delivers a payload to the page callback with this id (a progress channel). Any thread.
+    std::function<void(std::uint64_t callback_id, const std::string& payload_json)> deliver;
+    // Ends the launcher with this exit code (after the installer has been started).
+    std::function<void(int code)> exit;
+};
+
+// `command` is the part after "plugin:updater|" (check, download, install, download_and_install).
+// The reply is answered exactly once, from any thread; the call never blocks the caller.
+void handle_updater_call(std::string_view command, const json::Value& args, ReplySink reply,
+                         UpdaterHost host);
+
+} // namespace veltrane
