@@ -1,0 +1,105 @@
+// A private test desktop: an Xvfb display, a session bus with an unlocked gnome-keyring for the
+// launcher's token store, and WebKitWebDriver listening on 127.0.0.1 for sessions of the launcher.
+// HOME and the XDG folders point into one temporary folder, so nothing of the real user is touched.
+import { openSync, closeSync } from 'node:fs';
+import { mkdir } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { freePort, startGroup } from './processes.js';
+import { waitForDriver } from './webdriver.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const BUS_CONFIG = join(here, 'session-bus.conf');
+
+// The environment every program of the desktop starts from: the caller's PATH, nothing else of the
+// outer environment (a KESS_ variable of the developer's shell must not reach the launcher).
+export function desktopEnvironment(root) {
+  const home = join(root, 'home');
+  return {
+    PATH: process.env.PATH ?? '/usr/bin:/bin',
+    LANG: 'C.UTF-8',
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_STATE_HOME: join(home, '.local', 'state'),
+    XDG_RUNTIME_DIR: join(root, 'runtime'),
+    NO_AT_BRIDGE: '1',
+    GDK_BACKEND: 'x11',
+  };
+}
+
+function readDisplayNumber(xvfb, timeoutMs) {
+  return new Promise((ok, fail) => {
+    let text = '';
+    const timer = setTimeout(() => fail(new Error(`Xvfb gave no display within ${timeoutMs} ms`)), timeoutMs);
+    xvfb.child.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        ok(text.trim());
+      }
+    });
+    xvfb.child.once('exit', (code) => {
+      clearTimeout(timer);
+      fail(new Error(`Xvfb ended early (${code})`));
+    });
+  });
+}
+
+/**
+ * Starts the desktop under `root` (an existing empty temporary folder). Returns
+ * { root, env, display, driverUrl, stop() }; `env` is what the launcher will see.
+ */
+export async function startDesktop(root, options = {}) {
+  const env = desktopEnvironment(root);
+  for (const dir of [env.HOME, env.XDG_CONFIG_HOME, env.XDG_DATA_HOME, env.XDG_CACHE_HOME, env.XDG_STATE_HOME])
+    await mkdir(dir, { recursive: true });
+  await mkdir(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+
+  const size = options.screen ?? '1600x1000x24';
+  const xvfb = startGroup('Xvfb', ['-displayfd', '3', '-screen', '0', size, '-nolisten', 'tcp'], {
+    env,
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let driver;
+  try {
+    env.DISPLAY = `:${await readDisplayNumber(xvfb, 20_000)}`;
+    const port = await freePort();
+    const log = openSync(join(root, 'desktop.log'), 'a');
+    const script = [
+      `printf '\\n' | gnome-keyring-daemon --foreground --unlock --components=secrets >>"$DESKTOP_LOG" 2>&1 &`,
+      'gdbus wait --session --timeout 15 org.freedesktop.secrets || { echo "no secret service" >&2; exit 1; }',
+      'exec WebKitWebDriver --host=127.0.0.1 --port="$DRIVER_PORT"',
+    ].join('\n');
+    driver = startGroup('dbus-run-session', [`--config-file=${BUS_CONFIG}`, '--', 'sh', '-c', script], {
+      env: { ...env, DRIVER_PORT: String(port), DESKTOP_LOG: join(root, 'desktop.log') },
+      stdio: ['ignore', log, log],
+    });
+    closeSync(log);
+    const driverUrl = `http://127.0.0.1:${port}`;
+    let ready = false;
+    const endedEarly = driver.exited.then(() => {
+      if (!ready) throw new Error(`the desktop session ended early; see ${join(root, 'desktop.log')}`);
+    });
+    const answering = waitForDriver(driverUrl, 30_000);
+    endedEarly.catch(() => {});
+    answering.catch(() => {});
+    await Promise.race([answering, endedEarly]);
+    ready = true;
+    return {
+      root,
+      env,
+      display: env.DISPLAY,
+      driverUrl,
+      async stop() {
+        await driver.stop();
+        await xvfb.stop();
+      },
+    };
+  } catch (error) {
+    await driver?.stop();
+    await xvfb.stop();
+    throw error;
+  }
+}

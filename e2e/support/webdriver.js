@@ -1,0 +1,90 @@
+// A small W3C WebDriver client over Node's fetch: sessions, elements, scripts and screenshots.
+// Every request has its own time limit, so a stuck driver fails the test instead of hanging it.
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const REQUEST_TIMEOUT_MS = 30_000;
+
+export class WebDriverError extends Error {
+  constructor(method, path, status, value) {
+    super(`${method} ${path}: ${status} ${value?.error ?? ''} ${value?.message ?? JSON.stringify(value)}`.trim());
+    this.status = status;
+    this.code = value?.error;
+  }
+}
+
+async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
+  const reply = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json; charset=utf-8' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const text = await reply.text();
+  let parsed = null;
+  try {
+    parsed = text ? JSON.parse(text) : null;
+  } catch {
+    throw new WebDriverError(method, path, reply.status, { message: text.slice(0, 200) });
+  }
+  if (!reply.ok) throw new WebDriverError(method, path, reply.status, parsed?.value);
+  return parsed?.value ?? null;
+}
+
+// Waits until the driver at `base` reports that it can create sessions.
+export async function waitForDriver(base, timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      const status = await request(base, 'GET', '/status', undefined, 2_000);
+      if (status?.ready !== false) return status;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`WebDriver at ${base} did not answer within ${timeoutMs} ms: ${last?.message ?? 'not ready'}`);
+}
+
+/**
+ * Opens a session; `capabilities` go under alwaysMatch. The returned session object offers the
+ * commands the tests use; element references are plain ids.
+ */
+export async function newSession(base, capabilities, timeoutMs = 60_000) {
+  const value = await request(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } }, timeoutMs);
+  const id = value.sessionId;
+  const at = (path) => `/session/${id}${path}`;
+  const call = (method, path, body, t) => request(base, method, at(path), body, t);
+  const elementId = (v) => v[ELEMENT];
+
+  return {
+    id,
+    capabilities: value.capabilities,
+    call,
+    async findAll(using, selector) {
+      return (await call('POST', '/elements', { using, value: selector })).map(elementId);
+    },
+    async find(using, selector) {
+      return elementId(await call('POST', '/element', { using, value: selector }));
+    },
+    click: (element) => call('POST', `/element/${element}/click`, {}),
+    clear: (element) => call('POST', `/element/${element}/clear`, {}),
+    sendKeys: (element, text) => call('POST', `/element/${element}/value`, { text }),
+    text: (element) => call('GET', `/element/${element}/text`),
+    property: (element, name) => call('GET', `/element/${element}/property/${name}`),
+    enabled: (element) => call('GET', `/element/${element}/enabled`),
+    // Runs `script` (a function body) in the page; `args` become `arguments`.
+    execute: (script, args = []) => call('POST', '/execute/sync', { script, args }),
+    executeAsync: (script, args = []) => call('POST', '/execute/async', { script, args }),
+    title: () => call('GET', '/title'),
+    url: () => call('GET', '/url'),
+    windowRect: () => call('GET', '/window/rect'),
+    screenshot: async () => Buffer.from(await call('GET', '/screenshot'), 'base64'),
+    async delete() {
+      await call('DELETE', '', undefined, 20_000).catch(() => {});
+    },
+  };
+}
+
+export const asElement = (id) => ({ [ELEMENT]: id });
