@@ -37,7 +37,7 @@ ScriptedReply reply_json(int status, const json& body) {
 ScriptedReply gateway_error(int status, int code, const std::string& message) {
     auto reply = reply_json(status, {{"code", code}, {"message", message}});
     if (status == 401)
-        reply.headers.emplace_back("Www-Authenticate", "Bearer realm=\"nakama\"");
+        reply.headers.emplace_back("Www-Authenticate", "Bearer realm=\"game\"");
     return reply;
 }
 
@@ -192,6 +192,8 @@ ScriptedReply GameServerFixture::State::answer(const ReceivedRequest& r) {
         if (!user_id)
             return gateway_error(401, 16, "Auth token invalid");
         GameAccount* a = by_id(*user_id);
+        if (!a)
+            return gateway_error(404, 5, "User account not found.");
         if (r.method == "PUT") {
             auto body = json_object(r.body);
             if (!body)
