@@ -145,7 +145,7 @@ export function SettingsScreen({
         animate={{ opacity: 1, x: 0 }}
         exit={{ opacity: 0, x: -30 }}
         transition={{ duration: 0.3 }}
-        style={{ maxWidth: 760 }}
+        style={{ maxWidth: 760, margin: '0 auto' }}
       >
         <div style={{ display: 'flex', alignItems: 'center', gap: 16, marginBottom: 32 }}>
           <button type="button" className="btn btn-ghost" onClick={onBack}>
