@@ -18,6 +18,14 @@ let player: HTMLAudioElement | null = null;
 let muted = readMuted();
 let gameRunning = false;
 const subscribers = new Set<() => void>();
+let firstInputListener: (() => void) | null = null;
+
+function stopFirstInputListener(): void {
+  if (!firstInputListener) return;
+  window.removeEventListener('pointerdown', firstInputListener);
+  window.removeEventListener('keydown', firstInputListener);
+  firstInputListener = null;
+}
 
 function applyPlayRule(): void {
   if (!player) return;
@@ -41,13 +49,13 @@ export function startMusic(): void {
   player.volume = MUSIC_VOLUME;
   setThemeSource(player, applyPlayRule);
   applyPlayRule();
-  const onFirstInput = () => {
-    window.removeEventListener('pointerdown', onFirstInput);
-    window.removeEventListener('keydown', onFirstInput);
+  // A start refused before any user input is tried again on the first press.
+  firstInputListener = () => {
+    stopFirstInputListener();
     applyPlayRule();
   };
-  window.addEventListener('pointerdown', onFirstInput);
-  window.addEventListener('keydown', onFirstInput);
+  window.addEventListener('pointerdown', firstInputListener);
+  window.addEventListener('keydown', firstInputListener);
 }
 
 export function setGameRunning(running: boolean): void {
@@ -83,6 +91,7 @@ export function musicPlayerForTests(): HTMLAudioElement | null {
   return player;
 }
 export function resetMusicForTests(): void {
+  stopFirstInputListener();
   player?.pause();
   player = null;
   muted = readMuted();
