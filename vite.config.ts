@@ -11,6 +11,10 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    // The launcher's web views: current Chromium-based (Windows) and WebKitGTK. With an older
+    // WebKit in the targets the minifier writes backdrop-filter with its -webkit- prefix only,
+    // which Chromium ignores.
+    cssTarget: ['chrome111', 'safari18'],
     cssCodeSplit: true,
     sourcemap: false,
     modulePreload: { polyfill: false },

@@ -100,6 +100,10 @@ async function openPage(overrides = {}) {
   page.setDefaultTimeout(10_000);
   const problems = [];
   page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
+  // Fonts, styles and scripts all come from the page's own files: nothing leaves its origin.
+  page.on('request', (r) => {
+    if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(server.url)) problems.push(`request: ${r.url()}`);
+  });
   page.on('console', (m) => {
     if (m.type() === 'error' && /Content Security Policy|Refused/.test(m.text())) problems.push(m.text());
   });
