@@ -22,7 +22,7 @@ const baseConfig = {
   installed: false,
   downloadBytes: 1_610_612_736,
   downloadMs: 3_000,
-  finalizeMs: 800,
+  finalizeMs: 1_500,
   session: {
     access_token: 'access-1',
     refresh_token: 'refresh-1',
