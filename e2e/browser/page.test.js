@@ -127,6 +127,12 @@ describe('launcher page in chromium', { timeout: 90_000 }, () => {
       await shot(page, '02-sign-in');
       assert.deepEqual(await calls(page, 'get_session'), [], 'no restore without a stored token');
 
+      await page.getByRole('tab', { name: 'Register' }).click();
+      await page.getByText('New commission').waitFor();
+      await page.getByLabel('Commander Name').fill('Admiral Vance');
+      await shot(page, '02b-register');
+      await page.getByRole('tab', { name: 'Sign In' }).click();
+
       await page.getByLabel('Email').fill('pilot@example.com');
       await page.getByLabel('Password', { exact: true }).fill('hunter2hunter2');
       await page.getByRole('button', { name: 'COME ABOARD' }).click();
