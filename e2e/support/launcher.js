@@ -1,0 +1,125 @@
+// Starting the real launcher in a test desktop through WebKitWebDriver, and reading its page.
+import { chmod, mkdir, writeFile } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+import { newSession } from './webdriver.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const REPO = resolve(here, '../..');
+export const ARTIFACTS = join(REPO, 'e2e', 'artifacts');
+export const LAUNCHER_BINARY = resolve(process.env.LAUNCHER_BINARY ?? join(REPO, 'build', 'veltrane-launcher'));
+
+const shellQuote = (s) => `'${String(s).replaceAll("'", "'\\''")}'`;
+let launches = 0;
+
+/**
+ * Opens a WebDriver session of the launcher. WebKitWebDriver starts the program it is given with
+ * its own environment, so each launch goes through a small script that adds this launch's
+ * variables (KESS_ settings, the stand-in game's record file) and sends the launcher's standard
+ * error to a log file. Returns the session with `log` (the log's path) added.
+ */
+export async function openLauncher(desktop, { env = {}, binary = LAUNCHER_BINARY } = {}) {
+  const n = ++launches;
+  const log = join(desktop.root, `launcher-${n}.log`);
+  const wrapper = join(desktop.root, `launcher-${n}.sh`);
+  const exports = Object.entries(env).map(([k, v]) => `export ${k}=${shellQuote(v)}`);
+  await writeFile(wrapper, ['#!/bin/sh', ...exports, `exec ${shellQuote(binary)} "$@" 2>>${shellQuote(log)}`, ''].join('\n'));
+  await chmod(wrapper, 0o755);
+  const session = await newSession(desktop.driverUrl, {
+    'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] },
+  });
+  return Object.assign(session, { log });
+}
+
+// Polls `script` (a function body run in the page) until it returns something truthy.
+export async function waitFor(session, script, { timeoutMs = 15_000, what = script, args = [] } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await session.execute(script, args);
+      if (last) return last;
+    } catch (error) {
+      last = error.message;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)?.slice(0, 300)})`);
+    await sleep(150);
+  }
+}
+
+// The text the page shows, as rendered (text-transform applied), blanks collapsed.
+export const shownText = (session) => session.execute("return document.body.innerText.replace(/\\s+/g, ' ')");
+
+// Waits until the page shows `text` (letter case ignored: views show many labels in capitals).
+export function waitForText(session, text, timeoutMs = 15_000) {
+  return waitFor(session, 'return document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())', {
+    timeoutMs,
+    args: [text],
+    what: `the text "${text}"`,
+  });
+}
+
+export function waitForNoText(session, text, timeoutMs = 15_000) {
+  return waitFor(session, 'return !document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())', {
+    timeoutMs,
+    args: [text],
+    what: `the text "${text}" to go`,
+  });
+}
+
+// A button whose shown text (or accessible label) is `label`, inside the first element that
+// matches `within` when given; waits for it to appear.
+export async function findButton(session, label, { timeoutMs = 15_000, within = 'body' } = {}) {
+  const script = `
+    const [want, scope] = arguments;
+    const root = document.querySelector(scope);
+    return [...(root ? root.querySelectorAll('button') : [])].find((b) =>
+      b.innerText.replace(/\\s+/g, ' ').trim() === want || b.getAttribute('aria-label') === want) ?? null;`;
+  const found = await waitFor(session, script, { timeoutMs, args: [label, within], what: `the button "${label}"` });
+  return Object.values(found)[0];
+}
+
+// Retries `action` while the element is still arriving (views slide and fade in, fields grow from
+// zero height), up to `timeoutMs`. WebKit answers key input into a field that is still growing
+// with an unspecified error, so that one counts as settling too where `extra` says so.
+export async function whenInteractable(action, timeoutMs = 10_000, extra = []) {
+  const settling = ['element not interactable', 'element click intercepted', 'no such element', 'stale element reference', ...extra];
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await action();
+    } catch (error) {
+      if (!settling.includes(error.code) || Date.now() > deadline) throw error;
+      await sleep(150);
+    }
+  }
+}
+
+export async function clickButton(session, label, options) {
+  await whenInteractable(async () => session.click(await findButton(session, label, options)));
+}
+
+// Replaces the text of the input that `selector` names, and checks that it holds it.
+export async function typeInto(session, selector, text) {
+  return whenInteractable(
+    async () => {
+      const element = await session.find('css selector', selector);
+      await session.clear(element);
+      await session.sendKeys(element, text);
+      const value = await session.property(element, 'value');
+      if (value !== text) throw Object.assign(new Error(`${selector} holds "${value}", not "${text}"`), { code: 'unknown error' });
+      return element;
+    },
+    10_000,
+    ['unknown error'],
+  );
+}
+
+// Saves a WebDriver screenshot as e2e/artifacts/<name>.png.
+export async function screenshot(session, name) {
+  await mkdir(ARTIFACTS, { recursive: true });
+  const path = join(ARTIFACTS, `${name}.png`);
+  await writeFile(path, await session.screenshot());
+  return path;
+}
