@@ -137,7 +137,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
       );
       seen.push(now);
       if (!shot && now.stats && now.percent && parseInt(now.percent, 10) > 0) {
-        await screenshot(launcher, 'launcher-downloading');
+        await screenshot(launcher, 'launcher-downloading', 0);
         shot = true;
       }
       if (now.state === 'ready') break;
@@ -277,7 +277,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     launcher = await openLauncher(desktop, { env: launcherEnv() });
     await waitFor(launcher, "return !!document.querySelector('.splash')", { timeoutMs: 20_000, what: 'the splash' });
     await waitForText(launcher, 'Establishing uplink');
-    await screenshot(launcher, 'launcher-splash');
+    await screenshot(launcher, 'launcher-splash', 300);
     server.delays.delete('/v2/account/session/refresh');
     await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText", { timeoutMs: 20_000, what: 'the home view' });
     assert.equal(await launcher.execute("return document.querySelector('[data-testid=commander-name]').innerText"), 'NOVA REYES');

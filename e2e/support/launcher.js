@@ -116,9 +116,11 @@ export async function typeInto(session, selector, text) {
   );
 }
 
-// Saves a WebDriver screenshot as e2e/artifacts/<name>.png.
-export async function screenshot(session, name) {
+// Saves a WebDriver screenshot as e2e/artifacts/<name>.png, after `settleMs` so that the views'
+// entry animations (about 0.75 s) have ended.
+export async function screenshot(session, name, settleMs = 1_000) {
   await mkdir(ARTIFACTS, { recursive: true });
+  if (settleMs) await sleep(settleMs);
   const path = join(ARTIFACTS, `${name}.png`);
   await writeFile(path, await session.screenshot());
   return path;
