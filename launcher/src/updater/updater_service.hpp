@@ -2,8 +2,8 @@
 // The launcher's self-update service: the shell hands it every "plugin:updater|<command>" call
 // that passed the window's permission check.
 
-#include "json/value.hpp"
 #include "main/page_call.hpp"
+#include "json/value.hpp"
 
 #include <cstdint>
 #include <functional>
