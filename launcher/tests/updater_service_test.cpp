@@ -138,6 +138,7 @@ struct InstallCase {
     bool legacy_signature; // "Ed" over the file itself
     bool top_level;        // url and signature at the top level, no `platforms`
     bool two_steps;        // download, then install
+    bool redirected;       // the package address answers with a redirect to https
 };
 
 class NewerLauncher : public UpdaterServiceTest,
@@ -150,6 +151,10 @@ TEST_P(NewerLauncher, IsDownloadedVerifiedAndInstalled) {
     auto signature = test::base64(test::sign_file(shared().trusted, installer, c.legacy_signature));
     host.put("/kess-launcher/1.2.4/kess-launcher-setup.sh", package);
     auto url = host.url("/kess-launcher/1.2.4/kess-launcher-setup.sh");
+    if (c.redirected) {
+        host.redirect("/download/latest-setup.sh", url);
+        url = host.url("/download/latest-setup.sh");
+    }
     std::string doc =
         c.top_level ? R"({"name":")" + std::string(c.offered) + R"(","url":")" + url +
                           R"(","signature":")" + signature + "\"}"
@@ -202,11 +207,13 @@ TEST_P(NewerLauncher, IsDownloadedVerifiedAndInstalled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NewerLauncher,
-    ::testing::Values(InstallCase{"Prehashed", "1.2.4", "1.2.4", false, false, false},
-                      InstallCase{"LeadingV", "v1.2.4", "1.2.4", false, false, false},
-                      InstallCase{"LegacySignature", "1.3.0", "1.3.0", true, false, false},
-                      InstallCase{"TopLevelEntry", "vv2.0.0", "2.0.0", false, true, false},
-                      InstallCase{"DownloadThenInstall", "1.2.4", "1.2.4", false, false, true}),
+    ::testing::Values(InstallCase{"Prehashed", "1.2.4", "1.2.4", false, false, false, false},
+                      InstallCase{"LeadingV", "v1.2.4", "1.2.4", false, false, false, false},
+                      InstallCase{"LegacySignature", "1.3.0", "1.3.0", true, false, false, false},
+                      InstallCase{"TopLevelEntry", "vv2.0.0", "2.0.0", false, true, false, false},
+                      InstallCase{"DownloadThenInstall", "1.2.4", "1.2.4", false, false, true,
+                                  false},
+                      InstallCase{"HttpsRedirect", "1.2.4", "1.2.4", false, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class NotNewerLauncher : public UpdaterServiceTest,
@@ -233,6 +240,7 @@ enum class Fault {
     no_platform_entry,
     http_endpoint,
     http_package,
+    redirect_to_http,
     host_name_mismatch,
     untrusted_authority,
     package_too_large,
@@ -267,9 +275,12 @@ TEST_P(RefusedUpdate, InstallsNothingAndKeepsNothing) {
     auto signature = c.fault == Fault::signature_not_base64 ? std::string("not base64 at all!")
                                                             : test::base64(signature_file);
     host.put("/pkg/kess-launcher-setup.sh", package);
+    auto port = host.url("").substr(host.url("").rfind(':') + 1);
+    host.redirect("/pkg/moved", "http://127.0.0.1:" + port + "/pkg/kess-launcher-setup.sh");
     auto url = c.fault == Fault::http_package      ? "http://127.0.0.1:1/pkg/kess-launcher-setup.sh"
                : c.fault == Fault::package_missing ? host.url("/pkg/missing.sh")
-                                                   : host.url("/pkg/kess-launcher-setup.sh");
+               : c.fault == Fault::redirect_to_http ? host.url("/pkg/moved")
+                                                    : host.url("/pkg/kess-launcher-setup.sh");
     auto platform = c.fault == Fault::no_platform_entry ? "windows-x86_64" : "linux-x86_64";
     auto doc =
         document("1.2.4", "{\"" + std::string(platform) + "\":" + entry(url, signature) + "}");
@@ -318,6 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "no package for platform `linux-x86_64`"},
         RefusedCase{"HttpEndpoint", Fault::http_endpoint, true, "must be an https address"},
         RefusedCase{"HttpPackage", Fault::http_package, false, "must come from an https address"},
+        RefusedCase{"RedirectToHttp", Fault::redirect_to_http, false,
+                    "Protocol \"http\" not supported"},
         RefusedCase{"HostNameMismatch", Fault::host_name_mismatch, true, "Release document"},
         RefusedCase{"UntrustedAuthority", Fault::untrusted_authority, true, "certificate"},
         RefusedCase{"PackageTooLarge", Fault::package_too_large, false, "larger than"},

@@ -92,6 +92,10 @@ ReleaseHost::ReleaseHost(const TestCertificates& certificates)
     server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         ++requests_;
         std::lock_guard lock(mutex_);
+        if (auto moved = redirects_.find(req.path); moved != redirects_.end()) {
+            res.set_redirect(moved->second, 302);
+            return;
+        }
         auto it = files_.find(req.path);
         if (it == files_.end()) {
             res.status = 404;
@@ -110,6 +114,11 @@ ReleaseHost::~ReleaseHost() {
 void ReleaseHost::put(const std::string& path, std::string body) {
     std::lock_guard lock(mutex_);
     files_[path] = std::move(body);
+}
+
+void ReleaseHost::redirect(const std::string& path, std::string location) {
+    std::lock_guard lock(mutex_);
+    redirects_[path] = std::move(location);
 }
 
 void ReleaseHost::start() {

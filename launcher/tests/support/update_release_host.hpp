@@ -55,8 +55,8 @@ std::string sign_file(const SigningKey& key, const std::filesystem::path& file, 
 
 std::string base64(std::string_view bytes);
 
-// An https server on 127.0.0.1 (port chosen by the system) answering GET for the files it holds
-// (404 otherwise). Stopped and joined by the destructor.
+// An https server on 127.0.0.1 (port chosen by the system) answering GET for the files and
+// redirects it holds (404 otherwise). Stopped and joined by the destructor.
 class ReleaseHost {
   public:
     explicit ReleaseHost(const TestCertificates& certificates);
@@ -65,6 +65,7 @@ class ReleaseHost {
     ReleaseHost& operator=(const ReleaseHost&) = delete;
 
     void put(const std::string& path, std::string body);
+    void redirect(const std::string& path, std::string location); // answered with 302
     void start();
     std::string url(const std::string& path) const;
     int requests() const { return requests_; }
@@ -75,6 +76,7 @@ class ReleaseHost {
     int port_ = 0;
     std::mutex mutex_;
     std::map<std::string, std::string> files_;
+    std::map<std::string, std::string> redirects_;
     std::atomic<int> requests_{0};
 };
 
