@@ -13,7 +13,7 @@ namespace veltrane::test {
 
 struct RecordedRequest {
     std::string method;
-    std::string target;  // path with query, as received
+    std::string target; // path with query, as received
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 };
@@ -26,7 +26,7 @@ class FixtureServer {
     FixtureServer& operator=(const FixtureServer&) = delete;
 
     httplib::Server& server() { return server_; }
-    void start();  // binds and serves in a thread
+    void start(); // binds and serves in a thread
     int port() const { return port_; }
     std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::vector<RecordedRequest> requests() const;
