@@ -1,17 +1,14 @@
 #include "updater/package_download.hpp"
 
 #include "config/http_client.hpp"
-#include "platform/files.hpp"
 #include "text/http_status.hpp"
+#include "updater/package_file.hpp"
 #include "updater/updater_http.hpp"
 #include "json/write.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <optional>
-#include <unistd.h>
 
 namespace veltrane::updater {
 namespace {
@@ -27,34 +24,6 @@ std::optional<std::uint64_t> content_length(const std::vector<http::Header>& hea
     return n;
 }
 
-std::expected<std::filesystem::path, std::string>
-make_private_folder(const std::filesystem::path& root) {
-    std::error_code ec;
-    auto base = root.empty() ? std::filesystem::temp_directory_path(ec) : root;
-    if (ec)
-        return std::unexpected("Failed to find the temporary folder: " + ec.message());
-    std::string pattern = (base / "kess-launcher-update-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) // mkdtemp makes the folder with mode 0700
-        return std::unexpected("Failed to create the download folder: " +
-                               platform::system_message(errno));
-    return std::filesystem::path(pattern);
-}
-
-// Writes every byte or fails with the system's message.
-bool write_all(int fd, std::string_view bytes, int& error) {
-    while (!bytes.empty()) {
-        auto n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::string started_event(std::optional<std::uint64_t> length) {
     json::Ordered data = json::Ordered::object();
     data["contentLength"] = length ? json::Ordered(*length) : json::Ordered(nullptr);
@@ -65,13 +34,15 @@ std::string progress_event(std::size_t chunk) {
     return json::write_compact({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
 }
 
+std::string too_large(std::uint64_t cap) {
+    return fmt::format("The update package is larger than {} bytes", cap);
+}
+
 } // namespace
 
 std::string package_file_name(std::string_view url) {
-    auto end = url.find_first_of("?#");
-    auto path = url.substr(0, end);
-    auto scheme = path.find("://");
-    if (scheme != std::string_view::npos)
+    auto path = url.substr(0, url.find_first_of("?#"));
+    if (auto scheme = path.find("://"); scheme != std::string_view::npos)
         path.remove_prefix(scheme + 3);
     auto slash = path.rfind('/');
     auto name = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
@@ -100,26 +71,23 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
     if (!folder)
         return std::unexpected(folder.error());
     DownloadedPackage package{*folder, *folder / package_file_name(url)};
-
-    int fd = ::open(package.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        int e = errno;
+    auto file = create_package_file(package.file);
+    if (!file) {
         discard_package(package);
-        return std::unexpected("Failed to create the package file: " + platform::system_message(e));
+        return std::unexpected(file.error());
     }
 
     std::uint64_t received = 0;
     std::string failure;
     http::StreamHandlers handlers{
-        [&](long s, const std::vector<http::Header>& headers) {
-            if (s < 200 || s >= 300) {
-                failure = fmt::format("Package download failed: {}", text::status_text(s));
+        [&](long status, const std::vector<http::Header>& headers) {
+            if (status < 200 || status >= 300) {
+                failure = fmt::format("Package download failed: {}", text::status_text(status));
                 return false;
             }
             auto length = content_length(headers);
             if (length && *length > settings.max_package_bytes) {
-                failure = fmt::format("The update package is larger than {} bytes",
-                                      settings.max_package_bytes);
+                failure = too_large(settings.max_package_bytes);
                 return false;
             }
             if (progress)
@@ -128,13 +96,11 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
         },
         [&](std::string_view chunk) {
             if (received + chunk.size() > settings.max_package_bytes) {
-                failure = fmt::format("The update package is larger than {} bytes",
-                                      settings.max_package_bytes);
+                failure = too_large(settings.max_package_bytes);
                 return false;
             }
-            int error = 0;
-            if (!write_all(fd, chunk, error)) {
-                failure = "Failed to write the package: " + platform::system_message(error);
+            if (auto written = write_package_bytes(*file, chunk); !written) {
+                failure = written.error();
                 return false;
             }
             received += chunk.size();
@@ -143,16 +109,14 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
             return true;
         }};
     auto sent = http::send_streamed(*client, updater_request(url), handlers);
-    bool flushed = ::fsync(fd) == 0;
-    int close_error = ::close(fd) == 0 && flushed ? 0 : errno;
-    if (!sent || !failure.empty() || close_error != 0) {
+    auto closed = close_package_file(*file);
+    if (!sent || !failure.empty() || !closed) {
         discard_package(package);
         if (!failure.empty())
             return std::unexpected(failure);
         if (!sent)
             return std::unexpected("Package download failed: " + sent.error());
-        return std::unexpected("Failed to write the package: " +
-                               platform::system_message(close_error));
+        return std::unexpected(closed.error());
     }
     if (progress)
         progress(json::write_compact({{"event", "Finished"}}));

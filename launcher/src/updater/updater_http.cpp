@@ -3,13 +3,19 @@
 #include "text/http_status.hpp"
 
 #include <fmt/format.h>
-#include <strings.h>
 
 namespace veltrane::updater {
 
 bool is_https_url(std::string_view url) {
     constexpr std::string_view scheme = "https://";
-    return url.size() > scheme.size() && strncasecmp(url.data(), scheme.data(), scheme.size()) == 0;
+    if (url.size() <= scheme.size())
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i])
+            return false;
+    }
+    return true;
 }
 
 std::expected<http::Client, std::string> updater_client(const UpdaterSettings& settings,
