@@ -169,6 +169,13 @@ TEST_P(NewerLauncher, IsDownloadedVerifiedAndInstalled) {
     ASSERT_EQ(handle->kind, json::Kind::object) << *checked;
     EXPECT_EQ(json::find_last(*handle, "currentVersion")->text, "1.2.3");
     EXPECT_EQ(json::find_last(*handle, "version")->text, c.handle_version);
+    if (c.top_level) {
+        EXPECT_EQ(json::find_last(*handle, "date")->kind, json::Kind::null);
+        EXPECT_EQ(json::find_last(*handle, "body")->kind, json::Kind::null);
+    } else {
+        EXPECT_EQ(json::find_last(*handle, "date")->text, "2024-05-01T12:00:00Z");
+        EXPECT_EQ(json::find_last(*handle, "body")->text, "Fixes");
+    }
     auto rid = json::find_last(*handle, "rid")->unsigned_integer;
     auto args = "{\"rid\":" + std::to_string(rid) + ",\"onEvent\":7}";
 

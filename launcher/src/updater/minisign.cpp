@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 #include <fstream>
