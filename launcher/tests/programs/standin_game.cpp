@@ -1,8 +1,8 @@
 // A stand-in for the game and the uninstaller. It writes what it was started with (arguments,
 // current folder, environment) to "<own name>-<pid>.record" beside itself, NUL-separated entries,
 // written under a temporary name first so that a reader never sees half a record. Named
-// Veltrane.exe it then stays up like a running game until it is killed (at most 20 s); under any
-// other name it ends at once.
+// uninstall.exe it then ends at once; under any other name it stays up like a running game until
+// it is killed (at most 20 s).
 
 #include <chrono>
 #include <cstdio>
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         (void)argv;
     }
     fs::rename(partial, record);
-    if (name == "Veltrane.exe")
+    if (name != "uninstall.exe")
         std::this_thread::sleep_for(std::chrono::seconds(20));
     return 0;
 }
