@@ -92,7 +92,10 @@ TEST_P(HubAddress, ComesFromTheCdnOrFallsBackToTheConfiguredOne) {
     config.cdn_url = cdn.cdn_url();
     config.hub_address = c.configured;
     EXPECT_EQ(resolve_hub_address(config, short_timeouts()), c.expected);
-    EXPECT_GE(cdn.requests().size(), c.stall ? 0u : 1u);
+    // The fixture records a request after its answer has gone out: wait for the record.
+    if (!c.stall) {
+        EXPECT_TRUE(test::wait_until([&] { return !cdn.requests().empty(); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,6 +211,7 @@ TEST_F(LaunchGame, StartsTheGameWithExactlyItsVariablesAndTheRunningTestSeesIt) 
     EXPECT_EQ(records[0].argc, 1);
     EXPECT_EQ(records[0].cwd, fs::current_path().string());
 
+    ASSERT_TRUE(test::wait_until([&] { return !cdn.requests().empty(); }));
     auto requests = cdn.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/cdn/playtest/hub.json");
