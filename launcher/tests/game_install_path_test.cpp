@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace veltrane {
 namespace {
@@ -28,6 +29,10 @@ struct RuleCase {
     std::string path;
     const char* error; // null: accepted
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.path.c_str();
+}
 
 class InstallPathRules : public InstallPath, public ::testing::WithParamInterface<RuleCase> {};
 

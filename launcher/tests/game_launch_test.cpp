@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace veltrane {
 namespace {
@@ -79,6 +80,10 @@ struct HubCase {
     const char* expected;
 };
 
+void PrintTo(const HubCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HubAddress : public ::testing::TestWithParam<HubCase> {};
 
 TEST_P(HubAddress, ComesFromTheCdnOrFallsBackToTheConfiguredOne) {
@@ -137,6 +142,10 @@ struct EnvCase {
     const char* key;
     bool given;
 };
+
+void PrintTo(const EnvCase& c, std::ostream* os) {
+    *os << c.endpoint << " / " << c.key;
+}
 
 class OutsideServiceValues : public ::testing::TestWithParam<EnvCase> {};
 

@@ -6,6 +6,7 @@
 #include "platform/processes.hpp"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace veltrane {
 namespace {
@@ -15,6 +16,10 @@ struct UrlCase {
     const char* host;
     const char* port;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.url;
+}
 
 class SplitServerUrl : public ::testing::TestWithParam<UrlCase> {};
 
@@ -43,6 +48,10 @@ struct PathCase {
     bool absolute;
     bool system;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class WindowsPathRules : public ::testing::TestWithParam<PathCase> {};
 

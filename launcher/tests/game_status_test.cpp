@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace veltrane {
 namespace {
@@ -19,6 +20,10 @@ struct StatusCase {
     bool installed;
     const char* version;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GameStatusOf : public ::testing::TestWithParam<StatusCase> {};
 

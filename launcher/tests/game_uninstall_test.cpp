@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace veltrane {
 namespace {
@@ -93,6 +94,10 @@ struct SafetyCase {
     bool deleted;          // by uninstall_game
     bool everything_keeps; // left by uninstall_everything
 };
+
+void PrintTo(const SafetyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UninstallSafety : public UninstallWorld, public ::testing::WithParamInterface<SafetyCase> {};
 
