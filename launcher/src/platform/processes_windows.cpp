@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 #include "platform/processes.hpp"
 
+#include <cwchar>
 #include <map>
 #include <windows.h>
 
