@@ -167,6 +167,12 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
 
   step('launches the stand-in game with the session in its environment', async () => {
     await clickLaunch();
+    const outcome = await waitFor(
+      launcher,
+      "const t = document.body.innerText; return t.includes('Good hunting') ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;",
+      { what: 'the launch notice or a launch error' },
+    );
+    assert.equal(outcome, 'launched', 'launch_game failed');
     await waitForText(launcher, 'Game client launched. Good hunting, Commander.');
     const deadline = Date.now() + 10_000;
     while (!existsSync(record()) && Date.now() < deadline) await sleep(100);
@@ -244,6 +250,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     const status = (await invoke('get_game_status')).ok;
     assert.equal(status.installed, false);
     assert.equal(existsSync(join(status.install_path, 'Veltrane.exe')), false);
+    await launcher.execute("document.querySelector('.uninstall-panel').scrollIntoView({ block: 'center' })");
     await screenshot(launcher, 'launcher-uninstalled');
   });
 

@@ -26,6 +26,9 @@ export function desktopEnvironment(root) {
     XDG_RUNTIME_DIR: join(root, 'runtime'),
     NO_AT_BRIDGE: '1',
     GDK_BACKEND: 'x11',
+    // The page plays music; with no sound card here, sound goes to GStreamer's fake audio sink
+    // instead of a real output that fails to open.
+    GST_PLUGIN_FEATURE_RANK: 'fakeaudiosink:MAX,openalsink:NONE,alsasink:NONE,pulsesink:NONE,pipewiresink:NONE,jackaudiosink:NONE,osssink:NONE,oss4sink:NONE',
   };
 }
 

@@ -41,6 +41,7 @@ export async function waitFor(session, script, { timeoutMs = 15_000, what = scri
       last = await session.execute(script, args);
       if (last) return last;
     } catch (error) {
+      if (error.code === 'invalid session id') throw error; // the window is gone: nothing to wait for
       last = error.message;
     }
     if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)?.slice(0, 300)})`);
