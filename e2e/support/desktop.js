@@ -1,9 +1,10 @@
 // A private test desktop: an Xvfb display, a session bus with an unlocked gnome-keyring for the
 // launcher's token store, and WebKitWebDriver listening on 127.0.0.1 for sessions of the launcher.
 // HOME and the XDG folders point into one temporary folder, so nothing of the real user is touched.
-import { openSync, closeSync } from 'node:fs';
+import { closeSync, existsSync, openSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { freePort, startGroup } from './processes.js';
 import { waitForDriver } from './webdriver.js';
@@ -50,6 +51,46 @@ function readDisplayNumber(xvfb, timeoutMs) {
   });
 }
 
+// The session bus with the keyring, and WebKitWebDriver on `port` inside it. The script marks the
+// moment it hands over to the driver, so that an answer on the port is known to come from this
+// driver and not from another program that took the port meanwhile.
+function startDriver(root, env, port, attempt) {
+  const log = openSync(join(root, 'desktop.log'), 'a');
+  const script = [
+    `printf '\\n' | gnome-keyring-daemon --foreground --unlock --components=secrets >>"$DESKTOP_LOG" 2>&1 &`,
+    'gdbus wait --session --timeout 15 org.freedesktop.secrets || { echo "no secret service" >&2; exit 1; }',
+    ': > "$DRIVER_MARK"',
+    'exec WebKitWebDriver --host=127.0.0.1 --port="$DRIVER_PORT"',
+  ].join('\n');
+  const driver = startGroup('dbus-run-session', [`--config-file=${BUS_CONFIG}`, '--', 'sh', '-c', script], {
+    env: { ...env, DRIVER_PORT: String(port), DESKTOP_LOG: join(root, 'desktop.log'), DRIVER_MARK: join(root, `driver-${attempt}.started`) },
+    stdio: ['ignore', log, log],
+  });
+  closeSync(log);
+  driver.mark = join(root, `driver-${attempt}.started`);
+  return driver;
+}
+
+// True once the driver answers and is still alive shortly after; false (and stopped) otherwise.
+async function driverAnswers(driver, port, root) {
+  const deadline = Date.now() + 30_000;
+  let ended = false;
+  driver.exited.then(() => (ended = true));
+  while (!existsSync(driver.mark) && !ended && Date.now() < deadline) await sleep(50);
+  if (!ended && existsSync(driver.mark)) {
+    try {
+      await waitForDriver(`http://127.0.0.1:${port}`, Math.max(1_000, deadline - Date.now()));
+      await sleep(300); // a driver that could not take the port has ended by now
+      if (!ended) return true;
+    } catch {
+      // fall through: not answering
+    }
+  }
+  console.error(`test desktop: WebKitWebDriver on port ${port} did not start (see ${join(root, 'desktop.log')})`);
+  await driver.stop();
+  return false;
+}
+
 /**
  * Starts the desktop under `root` (an existing empty temporary folder). Returns
  * { root, env, display, driverUrl, stop() }; `env` is what the launcher will see.
@@ -68,28 +109,13 @@ export async function startDesktop(root, options = {}) {
   let driver;
   try {
     env.DISPLAY = `:${await readDisplayNumber(xvfb, 20_000)}`;
-    const port = await freePort();
-    const log = openSync(join(root, 'desktop.log'), 'a');
-    const script = [
-      `printf '\\n' | gnome-keyring-daemon --foreground --unlock --components=secrets >>"$DESKTOP_LOG" 2>&1 &`,
-      'gdbus wait --session --timeout 15 org.freedesktop.secrets || { echo "no secret service" >&2; exit 1; }',
-      'exec WebKitWebDriver --host=127.0.0.1 --port="$DRIVER_PORT"',
-    ].join('\n');
-    driver = startGroup('dbus-run-session', [`--config-file=${BUS_CONFIG}`, '--', 'sh', '-c', script], {
-      env: { ...env, DRIVER_PORT: String(port), DESKTOP_LOG: join(root, 'desktop.log') },
-      stdio: ['ignore', log, log],
-    });
-    closeSync(log);
-    const driverUrl = `http://127.0.0.1:${port}`;
-    let ready = false;
-    const endedEarly = driver.exited.then(() => {
-      if (!ready) throw new Error(`the desktop session ended early; see ${join(root, 'desktop.log')}`);
-    });
-    const answering = waitForDriver(driverUrl, 30_000);
-    endedEarly.catch(() => {});
-    answering.catch(() => {});
-    await Promise.race([answering, endedEarly]);
-    ready = true;
+    let driverUrl;
+    for (let attempt = 1; !driverUrl; attempt++) {
+      const port = await freePort();
+      driver = startDriver(root, env, port, attempt);
+      if (await driverAnswers(driver, port, root)) driverUrl = `http://127.0.0.1:${port}`;
+      else if (attempt === 3) throw new Error(`WebKitWebDriver did not start; see ${join(root, 'desktop.log')}`);
+    }
     return {
       root,
       env,
