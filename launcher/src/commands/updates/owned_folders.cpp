@@ -1,0 +1,78 @@
+#include "commands/updates/owned_folders.hpp"
+
+#include "platform/file_identity.hpp"
+#include "platform/files.hpp"
+#include "text/path_text.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+namespace veltrane {
+
+namespace fs = std::filesystem;
+
+fs::path sibling_folder(const fs::path& install_dir, std::string_view name) {
+    fs::path p = install_dir;
+    while (!p.has_filename() && p.has_relative_path()) // "D:\Games\Game\" is "D:\Games\Game"
+        p = p.parent_path();
+    if (!p.has_relative_path()) // a root: no parent
+        return p / name;
+    return p.parent_path() / name;
+}
+
+fs::path staging_folder_for(const fs::path& install_dir) {
+    return sibling_folder(install_dir, "staging");
+}
+
+fs::path rollback_folder_for(const fs::path& install_dir) {
+    return sibling_folder(install_dir, "rollback");
+}
+
+FolderState owned_folder_state(const fs::path& dir) {
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0)
+        return FolderState::absent;
+    if (S_ISLNK(st.st_mode))
+        return FolderState::foreign;
+    if (!S_ISDIR(st.st_mode))
+        return FolderState::not_a_folder;
+    struct stat marker;
+    if (::lstat((dir / owned_folder_marker).c_str(), &marker) == 0 && S_ISREG(marker.st_mode))
+        return FolderState::owned;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (!ec && it == fs::directory_iterator())
+        return FolderState::empty;
+    return FolderState::foreign;
+}
+
+std::string foreign_folder_message(const fs::path& dir) {
+    return fmt::format("{} was not made by the launcher and is left as it is; move or rename it, "
+                       "then try again",
+                       path_text(dir));
+}
+
+void remove_owned_folder(const fs::path& dir) {
+    switch (owned_folder_state(dir)) {
+    case FolderState::owned: {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        break;
+    }
+    case FolderState::empty:
+        (void)platform::remove_empty_folder(dir);
+        break;
+    default:
+        break;
+    }
+}
+
+std::expected<void, std::string> create_owned_folder(const fs::path& dir) {
+    if (auto r = platform::create_directories(dir); !r)
+        return r;
+    return platform::write_file(
+        dir / owned_folder_marker,
+        "Work folder of the Veltrane launcher; deleted after each update.\n");
+}
+
+} // namespace veltrane
