@@ -29,6 +29,10 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 // Whether something, a dangling link included, is at `path`.
 bool entry_exists(const std::filesystem::path& path);
 
+// What is at `path` itself (a link is not followed).
+enum class EntryKind { none, file, folder, link, other };
+EntryKind entry_kind(const std::filesystem::path& path);
+
 // Whether `path` is a folder (links followed).
 bool is_folder(const std::filesystem::path& path);
 

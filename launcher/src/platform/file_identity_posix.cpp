@@ -21,6 +21,19 @@ bool entry_exists(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+EntryKind entry_kind(const std::filesystem::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return EntryKind::none;
+    if (S_ISLNK(st.st_mode))
+        return EntryKind::link;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::folder;
+    if (S_ISREG(st.st_mode))
+        return EntryKind::file;
+    return EntryKind::other;
+}
+
 bool is_folder(const std::filesystem::path& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

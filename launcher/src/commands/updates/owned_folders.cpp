@@ -5,7 +5,6 @@
 #include "text/path_text.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 namespace veltrane {
 
@@ -29,15 +28,17 @@ fs::path rollback_folder_for(const fs::path& install_dir) {
 }
 
 FolderState owned_folder_state(const fs::path& dir) {
-    struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0)
+    switch (platform::entry_kind(dir)) {
+    case platform::EntryKind::none:
         return FolderState::absent;
-    if (S_ISLNK(st.st_mode))
+    case platform::EntryKind::folder:
+        break;
+    case platform::EntryKind::link: // never made by the launcher; not followed
         return FolderState::foreign;
-    if (!S_ISDIR(st.st_mode))
+    default:
         return FolderState::not_a_folder;
-    struct stat marker;
-    if (::lstat((dir / owned_folder_marker).c_str(), &marker) == 0 && S_ISREG(marker.st_mode))
+    }
+    if (platform::entry_kind(dir / owned_folder_marker) == platform::EntryKind::file)
         return FolderState::owned;
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
