@@ -145,8 +145,9 @@ class Engine {
             start_more();
             int running = 0;
             curl_multi_perform(multi_, &running);
+            settled_ = false;
             take_messages();
-            if (has_finished())
+            if (settled_ || has_finished())
                 continue;
             curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
@@ -164,6 +165,7 @@ class Engine {
     std::size_t resolved_ = 0; // every job before it succeeded
     std::size_t cutoff_;       // the earliest failed job; later ones are not worth finishing
     std::size_t busy_ = 0;     // jobs holding one of the `parallel_` places
+    bool settled_ = false;     // a job ended since the last look
     std::map<std::size_t, std::unique_ptr<Transfer>> transfers_;
 
     // Finishing work (decompression or rename) on the blocking pool.
@@ -174,6 +176,7 @@ class Engine {
     CURLM* multi_;
 
     void settle(std::size_t index, JobOutcome outcome) {
+        settled_ = true;
         bool failure = !outcome;
         results_[index] = std::move(outcome);
         if (failure && index < cutoff_) {

@@ -32,6 +32,7 @@ std::expected<void, std::string> decode(const std::filesystem::path& compressed,
         return std::unexpected(fmt::format("Output create error for {}: {}", name, out.error()));
 
     std::vector<char> input(ZSTD_DStreamInSize()); // 131,075 bytes: a block and its header
+    // An output buffer of ZSTD_DStreamOutSize() takes a whole block: nothing is held back.
     std::vector<char> output(ZSTD_DStreamOutSize());
     std::size_t pending = 0; // what the decoder still needs to finish the current frame
     bool any_input = false;
@@ -53,19 +54,6 @@ std::expected<void, std::string> decode(const std::filesystem::path& compressed,
                     fmt::format("Decompress error for {}: {}", name, ZSTD_getErrorName(pending)));
             if (auto w = out->write({output.data(), dst.pos}); !w)
                 return std::unexpected(fmt::format("Decompress error for {}: {}", name, w.error()));
-        }
-        // Output that the decoder holds back until it is asked again.
-        for (;;) {
-            ZSTD_outBuffer dst{output.data(), output.size(), 0};
-            ZSTD_inBuffer none{nullptr, 0, 0};
-            pending = ZSTD_decompressStream(stream.get(), &dst, &none);
-            if (ZSTD_isError(pending))
-                return std::unexpected(
-                    fmt::format("Decompress error for {}: {}", name, ZSTD_getErrorName(pending)));
-            if (auto w = out->write({output.data(), dst.pos}); !w)
-                return std::unexpected(fmt::format("Decompress error for {}: {}", name, w.error()));
-            if (dst.pos < dst.size)
-                break;
         }
     }
     if (any_input && pending != 0) // the input ended inside a frame
