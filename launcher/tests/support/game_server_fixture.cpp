@@ -34,6 +34,10 @@ ScriptedReply reply_json(int status, const json& body) {
     return scripted(status, body.dump(), {{"Content-Type", "application/json"}});
 }
 
+ScriptedReply reply_raw(int status, const std::string& body) {
+    return scripted(status, body, {{"Content-Type", "application/json"}});
+}
+
 ScriptedReply gateway_error(int status, int code, const std::string& message) {
     auto reply = reply_json(status, {{"code", code}, {"message", message}});
     if (status == 401)
@@ -265,6 +269,9 @@ ScriptedReply GameServerFixture::State::answer(const ReceivedRequest& r) {
         auto it = procedures.find(path.substr(8));
         if (it == procedures.end())
             return gateway_error(404, 5, "RPC function not found");
+        // Raw behaviour answers the procedure's text as it is; otherwise it is wrapped.
+        if (query.count("unwrap"))
+            return reply_raw(200, it->second(payload));
         return reply_json(200, {{"payload", it->second(payload)}});
     }
 

@@ -101,20 +101,25 @@ http::Request sign_out_request(const LauncherConfig& config, std::string_view ac
                           json_object_body({{"token", access_token}, {"refresh_token", ""}}));
 }
 
-// Server procedures take a JSON string holding the payload unless `unwrap` is given; the launcher
-// sends the payload object itself.
+// The gateway takes a procedure's payload as a JSON string holding the payload text, and answers
+// with the procedure's answer text under `payload`.
+std::string procedure_body(const std::string& payload_text) {
+    return json::write_compact(json::Ordered(payload_text));
+}
+
 http::Request reset_mail_request(const LauncherConfig& config, std::string_view email) {
-    auto request = with_json_body("POST", address(config, "/v2/rpc/reset_password?unwrap"),
-                                  server_key_header(config), json_object_body({{"email", email}}));
+    auto request =
+        with_json_body("POST", address(config, "/v2/rpc/reset_password"), server_key_header(config),
+                       procedure_body(json_object_body({{"email", email}})));
     request.headers.push_back({"Accept", std::string(json_type)});
     return request;
 }
 
 http::Request reset_confirmation_request(const LauncherConfig& config, std::string_view token,
                                          std::string_view new_password) {
-    return with_json_body("POST", address(config, "/v2/rpc/confirm_password_reset?unwrap"),
-                          server_key_header(config),
-                          json_object_body({{"token", token}, {"new_password", new_password}}));
+    return with_json_body(
+        "POST", address(config, "/v2/rpc/confirm_password_reset"), server_key_header(config),
+        procedure_body(json_object_body({{"token", token}, {"new_password", new_password}})));
 }
 
 http::Request news_listing_request(const LauncherConfig& config, std::uint32_t limit) {
