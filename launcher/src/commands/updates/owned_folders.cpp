@@ -1,6 +1,7 @@
 #include "commands/updates/owned_folders.hpp"
 
 #include "platform/file_identity.hpp"
+#include "platform/file_stream.hpp"
 #include "platform/files.hpp"
 #include "text/path_text.hpp"
 
@@ -71,9 +72,16 @@ void remove_owned_folder(const fs::path& dir) {
 std::expected<void, std::string> create_owned_folder(const fs::path& dir) {
     if (auto r = platform::create_directories(dir); !r)
         return r;
-    return platform::write_file(
-        dir / owned_folder_marker,
-        "Work folder of the Veltrane launcher; deleted after each update.\n");
+    // Not flushed here: staging holds nothing that cannot be fetched again, and the rollback
+    // folder is flushed with its journal before the first move.
+    auto marker = platform::OutputFile::create(dir / owned_folder_marker);
+    if (!marker)
+        return std::unexpected(marker.error());
+    if (auto w =
+            marker->write("Work folder of the Veltrane launcher; deleted after each update.\n");
+        !w)
+        return w;
+    return marker->close();
 }
 
 } // namespace veltrane
