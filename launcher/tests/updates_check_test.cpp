@@ -100,6 +100,9 @@ struct ChannelCase {
     const char* asked;
     const char* used;
 };
+void PrintTo(const ChannelCase& c, std::ostream* os) {
+    *os << '"' << c.asked << '"';
+}
 
 class CheckChannel : public CheckTest, public ::testing::WithParamInterface<ChannelCase> {};
 
@@ -124,6 +127,9 @@ struct GateCase {
     const char* minimum;
     bool gate;
 };
+void PrintTo(const GateCase& c, std::ostream* os) {
+    *os << '"' << c.minimum << '"';
+}
 
 class CheckGate : public CheckTest, public ::testing::WithParamInterface<GateCase> {};
 
@@ -155,6 +161,9 @@ struct CapCase {
     bool chunked; // no Content-Length: only the received length tells
     bool ok;
 };
+void PrintTo(const CapCase& c, std::ostream* os) {
+    *os << c.bytes << (c.chunked ? " received" : " announced");
+}
 
 class ManifestCap : public CheckTest, public ::testing::WithParamInterface<CapCase> {};
 
@@ -187,6 +196,9 @@ struct FailCase {
     std::function<void(CdnFixture&)> arrange;
     std::string error_prefix;
 };
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CheckFailure : public CheckTest, public ::testing::WithParamInterface<FailCase> {};
 

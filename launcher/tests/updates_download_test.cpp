@@ -150,6 +150,9 @@ struct FaultCase {
     bool damage;
     std::string error_prefix;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DownloadFault : public DownloadTest, public ::testing::WithParamInterface<FaultCase> {};
 

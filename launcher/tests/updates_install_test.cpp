@@ -23,6 +23,9 @@ struct VerifyCase {
     std::function<std::string(const std::string& digest)> expected;
     bool ok;
 };
+void PrintTo(const VerifyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Verify : public ::testing::TestWithParam<VerifyCase> {};
 

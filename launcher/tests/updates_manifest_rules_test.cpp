@@ -13,6 +13,9 @@ struct PathCase {
     const char* path;
     const char* error; // nullptr: accepted
 };
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << '"' << c.path << '"';
+}
 
 class ManifestPath : public ::testing::TestWithParam<PathCase> {};
 
@@ -44,6 +47,9 @@ struct UrlCase {
     const char* result; // the address, or the error text
     bool ok;
 };
+void PrintTo(const UrlCase& c, std::ostream* os) {
+    *os << c.manifest_url;
+}
 
 class ManifestUrl : public ::testing::TestWithParam<UrlCase> {};
 
@@ -98,6 +104,10 @@ struct FileSetCase {
     std::vector<std::string> paths;
     const char* error; // nullptr: accepted
 };
+void PrintTo(const FileSetCase& c, std::ostream* os) {
+    for (const auto& p : c.paths)
+        *os << '"' << p << "\" ";
+}
 
 class ManifestFileSet : public ::testing::TestWithParam<FileSetCase> {};
 

@@ -9,6 +9,9 @@ struct ParseCase {
     const char* text;
     bool ok;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class SemVerParse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -34,6 +37,9 @@ struct OrderCase {
     const char* lower;
     const char* higher;
 };
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.lower << " < " << c.higher;
+}
 
 class SemVerOrder : public ::testing::TestWithParam<OrderCase> {};
 
