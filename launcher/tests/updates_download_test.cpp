@@ -107,10 +107,12 @@ TEST_F(DownloadTest, AnUpdateFetchesChangedFilesAndMovesDroppedOnesAway) {
     expected["saves/player.sav"] = "the player's own";
     EXPECT_EQ(test::tree_of(install), expected);
     auto paths = cdn.requested_paths();
-    EXPECT_EQ(std::vector<std::string>(paths.begin() + before, paths.end()),
-              (std::vector<std::string>{"/stable/latest.json", "/stable/2.0.0/manifest.json",
-                                        "/stable/2.0.0/Veltrane.exe",
-                                        "/stable/2.0.0/data_new_c.pak.zst"}));
+    ASSERT_EQ(paths.size(), before + 4);
+    EXPECT_EQ(paths[before], "/stable/latest.json");
+    EXPECT_EQ(paths[before + 1], "/stable/2.0.0/manifest.json");
+    EXPECT_EQ(
+        std::set<std::string>(paths.begin() + before + 2, paths.end()), // side by side
+        (std::set<std::string>{"/stable/2.0.0/Veltrane.exe", "/stable/2.0.0/data_new_c.pak.zst"}));
     EXPECT_EQ(read_download_progress(counters).files_total, 2u);
 }
 
@@ -212,12 +214,7 @@ TEST_F(DownloadTest, TheFirstFailureInPlanOrderIsReported) {
     cdn.publish("stable", "1.0.0", files);
     cdn.set_fault("/stable/1.0.0/f0", Fault{.status = 500, .head_delay = 300ms});
     cdn.set_fault("/stable/1.0.0/f1", Fault{.status = 404}); // fails first in time
-    auto t0 = std::chrono::steady_clock::now();
     auto r = run();
-    fprintf(stderr, "RUN TOOK %ld ms\n",
-            (long)std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - t0)
-                .count());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Download error: Download failed for f0 (HTTP 500 Internal Server Error)");
 }
