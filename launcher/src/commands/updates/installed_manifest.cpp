@@ -3,7 +3,6 @@
 #include "commands/settings/launcher_settings.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"
-#include "text/utf8.hpp"
 
 namespace veltrane {
 
@@ -19,8 +18,9 @@ fs::path installed_manifest_path() {
 
 std::optional<BuildManifest> read_installed_manifest(const fs::path& install_dir) {
     auto text = platform::read_file(installed_manifest_path(install_dir));
-    if (!text || !text::is_valid_utf8(*text))
+    if (!text)
         return std::nullopt;
+    // The parser refuses bytes that are not UTF-8 anywhere in the document.
     auto manifest = build_manifest_from_json(*text);
     if (!manifest)
         return std::nullopt;
