@@ -208,6 +208,18 @@ TEST_F(InstallTest, ObsoletePathsNeverReachOutsideTheInstallFolder) {
     EXPECT_FALSE(fs::exists(install / "data/old.pak"));
 }
 
+TEST_F(InstallTest, AFolderOfTheOldBuildMayBecomeAFileOfTheNewOne) {
+    write_text(install / "maps/m1/a.dat", "old map part");
+    auto installed = old_build();
+    installed.files.push_back({"maps/m1/a.dat", "h", 0, 0, "m"});
+    stage("maps/m1", "new map");
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "maps/m1"}), staging,
+                                  install, installed);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_text(install / "maps/m1"), "new map");
+    EXPECT_FALSE(fs::exists(rollback));
+}
+
 TEST_F(InstallTest, AnEmptyStagingFolderStillMovesObsoleteFiles) {
     auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak"}), staging, install,
                                   old_build());

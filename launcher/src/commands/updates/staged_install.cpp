@@ -84,11 +84,10 @@ void note_missing_folders(const fs::path& install_dir, const fs::path& rel,
     }
 }
 
-// Decides every move before the first one, so that the journal on disk covers them all.
-std::expected<Plan, std::string> plan_install(const BuildManifest& manifest,
-                                              const fs::path& staging_dir,
-                                              const fs::path& install_dir,
-                                              const std::optional<BuildManifest>& installed) {
+// Decides every move of the staged files before the first one, so that the journal on disk
+// covers them all.
+std::expected<Plan, std::string> plan_staged(const fs::path& staging_dir,
+                                             const fs::path& install_dir) {
     Plan plan;
     plan.journal.install_dir = path_text(install_dir);
     std::vector<fs::path> listed;
@@ -108,11 +107,14 @@ std::expected<Plan, std::string> plan_install(const BuildManifest& manifest,
         plan.journal.entries.push_back({present ? "replace" : "add", path_text(rel)});
         plan.staged.push_back(std::move(file));
     }
-    if (!installed)
-        return plan;
+    return plan;
+}
 
-    // Obsolete files. One file may go by several names (letter case, separators): the files the
-    // new build names are recognised by identity, and nothing is moved twice.
+// Obsolete files, decided once the staged files are in place. One file may go by several names
+// (letter case, separators): every file the new build names is recognised by its identity, and
+// nothing is moved twice.
+std::vector<JournalEntry> plan_obsolete(const BuildManifest& manifest, const fs::path& install_dir,
+                                        const BuildManifest& installed) {
     std::unordered_set<std::string_view> new_paths;
     std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> keep;
     for (const auto& f : manifest.files) {
@@ -120,8 +122,9 @@ std::expected<Plan, std::string> plan_install(const BuildManifest& manifest,
         if (auto id = platform::file_identity(install_dir / path_from_text(f.path)))
             keep.insert(*id);
     }
+    std::vector<JournalEntry> entries;
     std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> moving;
-    for (const auto& f : installed->files) {
+    for (const auto& f : installed.files) {
         if (new_paths.contains(f.path) || !confined(install_dir, f.path))
             continue;
         auto target = install_dir / path_from_text(f.path);
@@ -131,15 +134,18 @@ std::expected<Plan, std::string> plan_install(const BuildManifest& manifest,
             if (keep.contains(*id) || !moving.insert(*id).second)
                 continue;
         }
-        plan.journal.entries.push_back({"obsolete", f.path});
+        entries.push_back({"obsolete", f.path});
     }
-    return plan;
+    return entries;
 }
 
-std::expected<void, std::string> run_moves(const Plan& plan, const fs::path& install_dir,
+// Runs the journal's entries from `first` on; staged files are taken in order from `plan.staged`.
+std::expected<void, std::string> run_moves(const Plan& plan, std::size_t first,
+                                           const fs::path& install_dir,
                                            const fs::path& rollback_dir) {
     std::size_t staged_index = 0;
-    for (const auto& entry : plan.journal.entries) {
+    for (std::size_t i = first; i < plan.journal.entries.size(); ++i) {
+        const auto& entry = plan.journal.entries[i];
         auto rel = path_from_text(entry.path);
         auto target = install_dir / rel;
         auto backup = rollback_dir / rel;
@@ -195,7 +201,7 @@ std::expected<void, std::string> install_staged_files(const BuildManifest& manif
     if (auto r = create_owned_folder(rollback_dir); !r)
         return std::unexpected("Failed to create rollback dir: " + r.error());
 
-    auto plan = plan_install(manifest, staging_dir, install_dir, installed);
+    auto plan = plan_staged(staging_dir, install_dir);
     if (!plan) { // nothing has moved yet
         std::fprintf(stderr, "Update failed, rolling back: %s\n", plan.error().c_str());
         remove_owned_folder(rollback_dir);
@@ -208,8 +214,21 @@ std::expected<void, std::string> install_staged_files(const BuildManifest& manif
         return std::unexpected("Failed to create rollback dir: " + r.error());
     }
 
-    if (auto r = run_moves(*plan, install_dir, rollback_dir); !r)
+    if (auto r = run_moves(*plan, 0, install_dir, rollback_dir); !r)
         return roll_back(r.error(), plan->journal, rollback_dir);
+
+    if (installed) {
+        auto obsolete = plan_obsolete(manifest, install_dir, *installed);
+        if (!obsolete.empty()) {
+            auto first = plan->journal.entries.size();
+            plan->journal.entries.insert(plan->journal.entries.end(), obsolete.begin(),
+                                         obsolete.end());
+            if (auto r = write_install_journal(rollback_dir, plan->journal); !r)
+                return roll_back("Remove-backup failed: " + r.error(), plan->journal, rollback_dir);
+            if (auto r = run_moves(*plan, first, install_dir, rollback_dir); !r)
+                return roll_back(r.error(), plan->journal, rollback_dir);
+        }
+    }
     if (commit)
         if (auto r = commit->write(); !r)
             return roll_back(r.error(), plan->journal, rollback_dir);
