@@ -67,6 +67,7 @@ function startDriver(root, env, port, attempt) {
     stdio: ['ignore', log, log],
   });
   closeSync(log);
+  running.add(driver);
   driver.mark = join(root, `driver-${attempt}.started`);
   return driver;
 }
@@ -88,8 +89,22 @@ async function driverAnswers(driver, port, root) {
   }
   console.error(`test desktop: WebKitWebDriver on port ${port} did not start (see ${join(root, 'desktop.log')})`);
   await driver.stop();
+  running.delete(driver);
   return false;
 }
+
+// Desktops still running; ended at once if the test process goes away before their own stop.
+const running = new Set();
+function stopAllNow() {
+  for (const group of running) group.kill('SIGKILL');
+  running.clear();
+}
+process.once('exit', stopAllNow);
+for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]])
+  process.once(signal, () => {
+    stopAllNow();
+    process.exit(code);
+  });
 
 /**
  * Starts the desktop under `root` (an existing empty temporary folder). Returns
@@ -106,6 +121,7 @@ export async function startDesktop(root, options = {}) {
     env,
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
+  running.add(xvfb);
   let driver;
   try {
     env.DISPLAY = `:${await readDisplayNumber(xvfb, 20_000)}`;
@@ -124,11 +140,15 @@ export async function startDesktop(root, options = {}) {
       async stop() {
         await driver.stop();
         await xvfb.stop();
+        running.delete(driver);
+        running.delete(xvfb);
       },
     };
   } catch (error) {
     await driver?.stop();
     await xvfb.stop();
+    running.delete(driver);
+    running.delete(xvfb);
     throw error;
   }
 }

@@ -23,7 +23,11 @@ export async function openLauncher(desktop, { env = {}, binary = LAUNCHER_BINARY
   const n = ++launches;
   const log = join(desktop.root, `launcher-${n}.log`);
   const wrapper = join(desktop.root, `launcher-${n}.sh`);
-  const exports = Object.entries(env).map(([k, v]) => `export ${k}=${shellQuote(v)}`);
+  // Under Xvfb (software GL) WebKitGTK's accelerated compositing corrupts the launcher's web
+  // process heap within a minute ("malloc_consolidate(): unaligned fastbin chunk detected") and
+  // the page dies; the launcher's page draws stably without it.
+  const all = { WEBKIT_DISABLE_COMPOSITING_MODE: '1', ...env };
+  const exports = Object.entries(all).map(([k, v]) => `export ${k}=${shellQuote(v)}`);
   await writeFile(wrapper, ['#!/bin/sh', ...exports, `exec ${shellQuote(binary)} "$@" 2>>${shellQuote(log)}`, ''].join('\n'));
   await chmod(wrapper, 0o755);
   const session = await newSession(desktop.driverUrl, {

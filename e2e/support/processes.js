@@ -22,6 +22,7 @@ export function startGroup(command, args, options = {}) {
   return {
     child,
     exited,
+    kill: signalGroup, // at once, without waiting
     // SIGTERM to the whole group, SIGKILL to what is left after `graceMs`.
     async stop(graceMs = 3_000) {
       signalGroup('SIGTERM');
