@@ -1,0 +1,53 @@
+# The application shell (GTK 3 + WebKitGTK 4.1), the application context, the embedded page and the
+# launcher executable. Included by launcher/CMakeLists.txt.
+
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+
+# Build-time settings of the self-update service, carried in the application context.
+set(KESS_UPDATER_ENDPOINT "https://releases.veltrane-storage.net/kess-launcher/latest.json"
+    CACHE STRING "Address of the launcher's release document (https)")
+set(KESS_UPDATER_PUBKEY
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRDhGREQ1RjE3NUEzMkRFNgpSV1RtTGFOMThkWDkyRUNMK0NQbWtJbFNPNWp3TEtBNkw5N3NXWmdXeExJTjJmZGxHVzYvN1o1NQo="
+    CACHE STRING "Base64 of the minisign public key file that release packages are verified against")
+
+# The tool that turns a built page folder into Brotli streams, hashes and a generated table.
+add_executable(embed_page tools/embed_page/embed_page.cpp)
+target_link_libraries(embed_page PRIVATE PkgConfig::BROTLI PkgConfig::CRYPTO fmt::fmt)
+
+file(GLOB_RECURSE shell_sources CONFIGURE_DEPENDS src/shell/*.cpp src/context/*.cpp)
+add_library(launcher_shell STATIC ${shell_sources})
+target_link_libraries(launcher_shell PUBLIC
+    launcher_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::LIBSECRET PkgConfig::BROTLI)
+target_compile_definitions(launcher_shell PRIVATE
+    KESS_UPDATER_ENDPOINT="${KESS_UPDATER_ENDPOINT}"
+    KESS_UPDATER_PUBKEY="${KESS_UPDATER_PUBKEY}")
+
+set(page_generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
+set(fixture_page_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/fixture_page)
+
+# The launcher's page: ../dist, built first when missing or stale; the stand-in page until the
+# repository holds the page's sources. Runs on every build; outputs change only with the page.
+add_custom_target(page_embed
+    COMMAND ${CMAKE_COMMAND} -DREPO=${CMAKE_CURRENT_SOURCE_DIR}/.. -DFALLBACK=${fixture_page_dir}
+            -DTOOL=$<TARGET_FILE:embed_page> -DOUT=${page_generated} -DFUNCTION=embedded_page_assets
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/page_build.cmake
+    BYPRODUCTS ${page_generated}/embedded_page_assets.cpp
+    DEPENDS embed_page
+    COMMENT "Embedding the page"
+    VERBATIM)
+add_library(launcher_page STATIC ${page_generated}/embedded_page_assets.cpp)
+add_dependencies(launcher_page page_embed)
+target_include_directories(launcher_page PRIVATE src)
+
+add_executable(veltrane-launcher src/main/main.cpp)
+target_link_libraries(veltrane-launcher PRIVATE launcher_page launcher_shell)
+set_target_properties(veltrane-launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Benchmarks (built with the launcher, run by hand; see bench/*/README.md).
+set(bench_dir ${CMAKE_CURRENT_SOURCE_DIR}/../bench)
+if(EXISTS ${bench_dir}/startup/startup_bench.cpp)
+  add_executable(startup_bench ${bench_dir}/startup/startup_bench.cpp)
+  target_link_libraries(startup_bench PRIVATE launcher_shell)
+endif()

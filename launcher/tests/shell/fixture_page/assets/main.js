@@ -1,0 +1,30 @@
+// The stand-in page's script: title-bar buttons, the version line, and a start counter kept in
+// the page's store (a "restart_requested" entry makes the page restart the launcher once).
+export const marker = 'fixture-main';
+
+const bridge = window.__launcherBridge;
+window.fixture = {
+  mainRan: true,
+  loadChunk: () => import('/assets/chunk.js'),
+};
+
+if (bridge) {
+  for (const button of document.querySelectorAll('[data-window]')) {
+    button.addEventListener('click', () =>
+      bridge.invoke('plugin:window|' + button.dataset.window, { label: 'main' }).catch(() => {}));
+  }
+  bridge.invoke('plugin:app|version', {}).then((v) => {
+    document.getElementById('version').textContent = 'Launcher v' + v;
+  });
+  window.fixture.started = (async () => {
+    const rid = await bridge.invoke('plugin:store|load', { path: 'fixture.dat', options: {} });
+    const [starts] = await bridge.invoke('plugin:store|get', { rid, key: 'starts' });
+    await bridge.invoke('plugin:store|set', { rid, key: 'starts', value: (starts || 0) + 1 });
+    const [restart] = await bridge.invoke('plugin:store|get', { rid, key: 'restart_requested' });
+    if (restart) {
+      await bridge.invoke('plugin:store|delete', { rid, key: 'restart_requested' });
+      await bridge.invoke('restart_app', {});
+    }
+    return (starts || 0) + 1;
+  })();
+}
