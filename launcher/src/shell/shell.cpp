@@ -101,10 +101,6 @@ GtkWidget* create_window(Shell& shell) {
     GtkWindow* window = GTK_WINDOW(widget);
     gtk_window_set_title(window, def.title.c_str());
     gtk_window_set_default_size(window, def.width, def.height);
-    GdkGeometry hints{};
-    hints.min_width = def.min_width;
-    hints.min_height = def.min_height;
-    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_resizable(window, def.resizable);
     gtk_window_set_deletable(window, def.closable);
     gtk_window_set_keep_above(window, def.always_on_top);
@@ -201,6 +197,9 @@ gboolean on_ready(gpointer data) {
     shell.web_view = create_web_view(shell);
     track_pointer(shell);
     install_script_dialogs(shell);
+    // The minimum belongs to the page area: the window's own decoration comes on top of it.
+    gtk_widget_set_size_request(GTK_WIDGET(shell.web_view), shell.main_window().min_width,
+                                shell.main_window().min_height);
     gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.web_view));
     std::string start = std::string(page_origin) + "/";
     if (shell.main_window().page != "index.html")
