@@ -17,8 +17,7 @@ const json::Record<Sample>& sample_record() {
     using json::field;
     using json::Presence;
     static const json::Record<Sample> r{"struct Sample",
-                                        {field("name", &Sample::name),
-                                         field("size", &Sample::size),
+                                        {field("name", &Sample::name), field("size", &Sample::size),
                                          field("flag", &Sample::flag, Presence::optional),
                                          field("note", &Sample::note, Presence::optional)}};
     return r;
@@ -27,7 +26,7 @@ const json::Record<Sample>& sample_record() {
 struct Case {
     const char* text;
     bool ok;
-    const char* error_part;  // a part of the message when it fails
+    const char* error_part; // a part of the message when it fails
 };
 
 class SampleRecord : public ::testing::TestWithParam<Case> {};
@@ -50,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"({"other":1,"other":2,"name":"a","size":1})", true, nullptr},
         Case{R"({"name":"a","name":"b","size":1})", false, "duplicate field `name`"},
         Case{R"({"size":1})", false, "missing field `name`"},
-        Case{R"({})", false, "missing field `name`"},  // the first required one in field order
+        Case{R"({})", false, "missing field `name`"}, // the first required one in field order
         Case{R"({"name":"a","size":"1"})", false, "size"},
         Case{R"({"name":"a","size":1.0})", false, "size"},
         Case{R"({"name":"a","size":1e2})", false, "size"},
@@ -63,16 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"({"name":null,"size":1})", false, "name"},
         Case{R"({"name":"a","size":1,"note":null})", true, nullptr},
         Case{R"({"Name":"a","size":1})", false, "missing field `name`"},
-        Case{R"(["a",1])", true, nullptr},
-        Case{R"(["a",1,true,"n"])", true, nullptr},
+        Case{R"(["a",1])", true, nullptr}, Case{R"(["a",1,true,"n"])", true, nullptr},
         Case{R"(["a"])", false, "invalid length 1"},
         Case{R"(["a",1,true,"n",5])", false, "invalid length 5"},
         Case{R"("a")", false, "struct Sample"},
         Case{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false, "byte-order mark"},
         Case{"{\"name\":\"a\",\"size\":1} x", false, nullptr},
         Case{"{\"name\":\"a\",\"size\":1}\f", false, nullptr},
-        Case{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr},
-        Case{"", false, nullptr}));
+        Case{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr}, Case{"", false, nullptr}));
 
 TEST(JsonWrite, EscapesAsTheFilesNeed) {
     json::Ordered o = json::Ordered::object();

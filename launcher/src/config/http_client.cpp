@@ -81,7 +81,7 @@ std::expected<Client, std::string> make_client(Timeouts timeouts) {
     curl_share_setopt(pool->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     curl_share_setopt(pool->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(pool->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    return Client{std::move(pool), timeouts};
+    return Client{std::move(pool), timeouts, {}};
 }
 
 std::expected<Client, std::string> http_client() {
@@ -119,7 +119,15 @@ std::expected<Easy, std::string> prepare(const Client& client, const Request& re
     e.pool_ = client.pool;
     CURL* h = e.handle_;
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.https_only ? "https" : "http,https");
+    if (request.max_redirects > 0) {
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.max_redirects);
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                         request.https_only ? "https" : "http,https");
+    }
+    if (!client.ca_file.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, client.ca_file.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_SHARE, client.pool->share);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(client.timeouts.total.count()));

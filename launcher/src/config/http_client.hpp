@@ -29,6 +29,7 @@ struct ConnectionPool; // libcurl share handle: connections, DNS, TLS sessions
 struct Client {
     std::shared_ptr<ConnectionPool> pool;
     Timeouts timeouts;
+    std::string ca_file; // PEM bundle of trusted authorities; empty: the system trust store
 };
 
 std::expected<Client, std::string> make_client(Timeouts timeouts = {});
@@ -47,6 +48,10 @@ struct Request {
     std::string url;
     std::vector<Header> headers; // sent in this order
     std::optional<std::string> body;
+    // Refuse any address, and any redirect target, that is not https; follow up to this many
+    // redirects (0: a redirect is answered as the response it is).
+    bool https_only = false;
+    long max_redirects = 0;
 };
 
 struct Response {

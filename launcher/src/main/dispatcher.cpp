@@ -22,7 +22,14 @@ CommandResult run_guarded(const CommandSpec& spec, const PageCall& call) {
 } // namespace
 
 bool dispatch_command(PageCall call) {
-    const CommandSpec* spec = find_command(call.name);
+    return dispatch_from(command_table(), std::move(call));
+}
+
+bool dispatch_from(std::span<const CommandSpec> table, PageCall call) {
+    const CommandSpec* spec = nullptr;
+    for (const auto& candidate : table)
+        if (candidate.name.size() == call.name.size() && candidate.name == call.name)
+            spec = &candidate;
     if (!spec)
         return false;
     if (spec->runs == Runs::in_place) {

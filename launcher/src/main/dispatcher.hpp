@@ -4,10 +4,16 @@
 
 #include "main/page_call.hpp"
 
+#include <span>
+
 namespace veltrane {
 
 // True when the name matched (the call will be answered by the command); false when it matched
 // nothing, and the bridge answers "Command {name} not found".
 bool dispatch_command(PageCall call);
+
+// The same over a given table (tests).
+struct CommandSpec;
+bool dispatch_from(std::span<const CommandSpec> table, PageCall call);
 
 } // namespace veltrane

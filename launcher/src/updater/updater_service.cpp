@@ -1,10 +1,160 @@
 #include "updater/updater_service.hpp"
 
-namespace veltrane {
+#include "runtime/tasks.hpp"
+#include "updater/self_update.hpp"
+#include "json/record.hpp"
+#include "json/write.hpp"
 
-void handle_updater_call(std::string_view command, const json::Value&, ReplySink reply,
-                         UpdaterHost) {
-    reply(std::unexpected("plugin:updater|" + std::string(command) + " is not supported"));
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using namespace updater;
+
+struct HandleArgs {
+    std::uint64_t rid = 0;
+    std::optional<std::uint64_t> on_event; // the page's progress channel
+};
+
+const json::Record<HandleArgs>& handle_args_record() {
+    using json::field;
+    static const json::Record<HandleArgs> r{
+        "struct UpdateHandleArgs",
+        {field("rid", &HandleArgs::rid),
+         field("onEvent", &HandleArgs::on_event, json::Presence::optional_or_null)}};
+    return r;
+}
+
+std::string handle_json(std::uint64_t rid, const UpdaterSettings& settings,
+                        const ReleaseOffer& offer) {
+    json::Ordered h = json::Ordered::object();
+    h["rid"] = rid;
+    h["currentVersion"] = settings.current_version;
+    h["version"] = offer.version_text;
+    h["date"] = offer.pub_date ? json::Ordered(*offer.pub_date) : json::Ordered(nullptr);
+    h["body"] = offer.notes ? json::Ordered(*offer.notes) : json::Ordered(nullptr);
+    return json::write_compact(h);
+}
+
+ProgressSink progress_sink(const HandleArgs& args, const UpdaterHost& host) {
+    if (!args.on_event || !host.deliver)
+        return {};
+    return [deliver = host.deliver, id = *args.on_event](const std::string& event) {
+        deliver(id, event);
+    };
+}
+
+void run_check(const UpdaterSettings& settings, UpdateTable& table, const ReplySink& reply) {
+    auto offer = check_for_update(settings);
+    if (!offer)
+        return reply(std::unexpected(offer.error()));
+    if (!*offer)
+        return reply("null");
+    auto rid = add_update(table, **offer);
+    reply(handle_json(rid, settings, **offer));
+}
+
+void run_download(const UpdaterSettings& settings, UpdateTable& table, const HandleArgs& args,
+                  const ReplySink& reply, const UpdaterHost& host) {
+    auto pending = claim_update(table, args.rid);
+    if (!pending)
+        return reply(std::unexpected(pending.error()));
+    auto package = download_verified_package(settings, pending->offer, progress_sink(args, host));
+    if (!package) {
+        release_update(table, args.rid, pending->package); // an earlier verified package stays
+        return reply(std::unexpected(package.error()));
+    }
+    release_update(table, args.rid, *package);
+    reply("null");
+}
+
+// Starts the installer from `package` and ends the launcher; the handle is used up either way.
+void finish_install(const UpdaterSettings& settings, UpdateTable& table, std::uint64_t rid,
+                    const PendingUpdate& pending, const DownloadedPackage& package,
+                    const ReplySink& reply, const UpdaterHost& host) {
+    if (pending.package && pending.package->folder != package.folder)
+        discard_package(*pending.package);
+    auto installed = install_package(settings, pending.offer, package);
+    if (!installed) {
+        discard_package(package);
+        release_update(table, rid, std::nullopt);
+        return reply(std::unexpected(installed.error()));
+    }
+    forget_update(table, rid);
+    if (host.exit)
+        host.exit(0);
+    reply("null");
+}
+
+void run_install(const UpdaterSettings& settings, UpdateTable& table, const HandleArgs& args,
+                 const ReplySink& reply, const UpdaterHost& host) {
+    auto pending = claim_update(table, args.rid);
+    if (!pending)
+        return reply(std::unexpected(pending.error()));
+    if (!pending->package) {
+        release_update(table, args.rid, std::nullopt);
+        return reply(std::unexpected("The update has not been downloaded yet"));
+    }
+    finish_install(settings, table, args.rid, *pending, *pending->package, reply, host);
+}
+
+void run_download_and_install(const UpdaterSettings& settings, UpdateTable& table,
+                              const HandleArgs& args, const ReplySink& reply,
+                              const UpdaterHost& host) {
+    auto pending = claim_update(table, args.rid);
+    if (!pending)
+        return reply(std::unexpected(pending.error()));
+    auto package = download_verified_package(settings, pending->offer, progress_sink(args, host));
+    if (!package) {
+        release_update(table, args.rid, pending->package);
+        return reply(std::unexpected(package.error()));
+    }
+    finish_install(settings, table, args.rid, *pending, *package, reply, host);
+}
+
+UpdateTable& process_update_table() {
+    static UpdateTable table; // the update handles of this launcher process
+    return table;
+}
+
+} // namespace
+
+void handle_updater_call_with(const UpdaterSettings& settings, UpdateTable& table,
+                              std::string_view command, const json::Value& args, ReplySink reply,
+                              UpdaterHost host) {
+    std::string name(command);
+    if (name == "check") {
+        runtime::spawn(
+            [settings, &table, reply = std::move(reply)] { run_check(settings, table, reply); });
+        return;
+    }
+    if (name != "download" && name != "install" && name != "download_and_install") {
+        reply(std::unexpected("plugin:updater|" + name + " is not supported"));
+        return;
+    }
+    auto parsed = json::read_record(args, handle_args_record());
+    if (!parsed) {
+        reply(std::unexpected("Invalid arguments for plugin:updater|" + name + ": " +
+                              parsed.error()));
+        return;
+    }
+    runtime::spawn(
+        [settings, &table, name, a = *parsed, reply = std::move(reply), host = std::move(host)] {
+            if (name == "download")
+                run_download(settings, table, a, reply, host);
+            else if (name == "install")
+                run_install(settings, table, a, reply, host);
+            else
+                run_download_and_install(settings, table, a, reply, host);
+        });
+}
+
+void handle_updater_call(std::string_view command, const json::Value& args, ReplySink reply,
+                         UpdaterHost host) {
+    static const UpdaterSettings settings = builtin_updater_settings();
+    handle_updater_call_with(settings, process_update_table(), command, args, std::move(reply),
+                             std::move(host));
 }
 
 } // namespace veltrane

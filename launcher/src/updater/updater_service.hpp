@@ -2,8 +2,10 @@
 // The launcher's self-update service: the shell hands it every "plugin:updater|<command>" call
 // that passed the window's permission check.
 
-#include "json/value.hpp"
 #include "main/page_call.hpp"
+#include "updater/update_table.hpp"
+#include "updater/updater_settings.hpp"
+#include "json/value.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +23,13 @@ struct UpdaterHost {
 
 // `command` is the part after "plugin:updater|" (check, download, install, download_and_install).
 // The reply is answered exactly once, from any thread; the call never blocks the caller.
+// Uses the built-in settings and the process's one table of update handles.
 void handle_updater_call(std::string_view command, const json::Value& args, ReplySink reply,
                          UpdaterHost host);
+
+// The same with explicit settings and table; the table must outlive the call's reply.
+void handle_updater_call_with(const updater::UpdaterSettings& settings, updater::UpdateTable& table,
+                              std::string_view command, const json::Value& args, ReplySink reply,
+                              UpdaterHost host);
 
 } // namespace veltrane

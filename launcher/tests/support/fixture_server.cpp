@@ -1,11 +1,19 @@
 #include "support/fixture_server.hpp"
 
+#include <chrono>
+
 namespace veltrane::test {
 
 FixtureServer::FixtureServer() {
     server_.set_keep_alive_timeout(1);
     server_.set_read_timeout(5, 0);
     server_.set_write_timeout(5, 0);
+    server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+        std::lock_guard lock(mutex_);
+        ++started_;
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // The logger runs once the answer is written: requests() waits for requests still in flight.
     server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
         RecordedRequest r;
         r.method = req.method;
@@ -16,6 +24,7 @@ FixtureServer::FixtureServer() {
         r.body = req.body;
         std::lock_guard lock(mutex_);
         requests_.push_back(std::move(r));
+        recorded_.notify_all();
     });
 }
 
@@ -33,7 +42,9 @@ FixtureServer::~FixtureServer() {
 }
 
 std::vector<RecordedRequest> FixtureServer::requests() const {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    recorded_.wait_for(lock, std::chrono::seconds(2),
+                       [this] { return requests_.size() >= started_; });
     return requests_;
 }
 

@@ -1,9 +1,21 @@
+#include "commands/news/news_feed.hpp"
+#include "config/http_client.hpp"
+#include "main/command_args.hpp"
 #include "main/command_table.hpp"
 
 namespace veltrane {
 
 std::vector<CommandSpec> news_command_specs() {
-    return {};
+    return {
+        {"fetch_news", Runs::task,
+         [](const PageCall& call) -> CommandResult {
+             auto limit = optional_u32(call, "limit");
+             if (!limit)
+                 return std::unexpected(limit.error());
+             return reply_json(news_list_to_ordered(
+                 fetch_news(launcher_config(), http::http_client(), system_clock(), *limit)));
+         }},
+    };
 }
 
 } // namespace veltrane

@@ -32,10 +32,6 @@ std::filesystem::path temp_settings_path() {
 
 } // namespace
 
-std::string path_text(const std::filesystem::path& path) {
-    return text::to_valid_utf8(path.string());
-}
-
 std::optional<std::filesystem::path> launcher_data_folder() {
     auto folders = platform::known_folders();
     if (!folders)
@@ -102,7 +98,7 @@ std::filesystem::path resolve_install_path() {
     const json::Value* member = json::find_last(*doc, "install_path");
     if (!member || member->kind != json::Kind::string)
         return default_install_path();
-    return std::filesystem::path(member->text);
+    return path_from_text(member->text);
 }
 
 std::expected<void, std::string> create_settings_dir() {

@@ -4,6 +4,7 @@
 
 #include "json/value.hpp"
 #include "json/write.hpp"
+#include "text/path_text.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -43,8 +44,5 @@ std::expected<void, std::string> create_settings_dir();
 // Steps 2 and 3: write launcher_settings.tmp ("Failed to write temp settings: ...") and rename it
 // over launcher_settings.json ("Failed to save settings: ...").
 std::expected<void, std::string> replace_settings_file(std::string_view text);
-
-// Path text for JSON, characters that cannot be represented replaced by U+FFFD.
-std::string path_text(const std::filesystem::path& path);
 
 } // namespace veltrane

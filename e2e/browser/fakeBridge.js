@@ -1,0 +1,101 @@
+// Installed into the page by page.addInitScript before any page script runs: a stand-in for the
+// shell's page bridge (docs/bridge.md) that answers from a scripted table and records every call.
+export function installFakeBridge(config) {
+  const calls = [];
+  const callbacks = new Map();
+  let nextCallback = 1;
+  const state = {
+    installed: config.installed ?? false,
+    running: false,
+    progress: { downloaded_bytes: 0, total_bytes: 0, files_done: 0, files_total: 0, percent: 0 },
+    settings: config.settings,
+  };
+  const later = (ms, value) => new Promise((resolve) => setTimeout(() => resolve(value), ms));
+
+  function download() {
+    const total = config.downloadBytes;
+    const files = 12;
+    state.progress = { downloaded_bytes: 0, total_bytes: total, files_done: 0, files_total: files, percent: 0 };
+    return new Promise((resolve) => {
+      const started = Date.now();
+      const timer = setInterval(() => {
+        const f = Math.min(1, (Date.now() - started) / config.downloadMs);
+        const done = Math.round(total * f);
+        state.progress = {
+          downloaded_bytes: done,
+          total_bytes: total,
+          files_done: Math.floor(files * f),
+          files_total: files,
+          percent: (done / total) * 100,
+        };
+        if (f >= 1) {
+          clearInterval(timer);
+          state.installed = true;
+          setTimeout(() => resolve('0.9.1'), config.finalizeMs);
+        }
+      }, 100);
+    });
+  }
+
+  const table = {
+    'plugin:token-store|load': () => later(config.restoreDelayMs, config.storedToken),
+    'plugin:token-store|save': () => null,
+    'plugin:token-store|clear': () => null,
+    'plugin:store|load': () => 7,
+    'plugin:store|get': () => [null, false],
+    'plugin:store|delete': () => false,
+    'plugin:event|listen': () => 1,
+    'plugin:event|unlisten': () => null,
+    'plugin:app|version': () => '1.2.3',
+    'plugin:updater|check': () => null,
+    'plugin:shell|open': () => null,
+    'plugin:dialog|open': () => '/home/pilot/Games/Veltrane',
+    get_session: () => ({ ...config.session, email: '' }),
+    login: (args) => later(300, { ...config.session, email: args.email }),
+    logout: () => null,
+    get_settings: () => state.settings,
+    save_settings: (args) => {
+      state.settings = args.settings;
+      return null;
+    },
+    set_install_path: (args) => {
+      state.settings = { ...state.settings, install_path: args.path };
+      return null;
+    },
+    get_game_status: () => ({
+      installed: state.installed,
+      running: state.running,
+      version: state.installed ? '0.9.1' : 'not installed',
+      install_path: state.settings.install_path,
+    }),
+    check_for_updates: () => ({ available: !state.installed }),
+    download_update: () => download(),
+    get_download_progress: () => state.progress,
+    fetch_news: () => later(400, config.news),
+  };
+
+  window.__fakeCalls = calls;
+  window.__launcherBridge = {
+    invoke(name, args) {
+      calls.push({ name, args });
+      const handler = table[name];
+      if (!handler) return Promise.reject(`Command ${name} not found`);
+      try {
+        return Promise.resolve(handler(args));
+      } catch (e) {
+        return Promise.reject(String(e));
+      }
+    },
+    registerCallback(fn) {
+      const id = nextCallback++;
+      callbacks.set(id, fn);
+      return id;
+    },
+    unregisterCallback(id) {
+      callbacks.delete(id);
+    },
+    runCallback(id, payload) {
+      callbacks.get(id)?.(payload);
+    },
+  };
+}

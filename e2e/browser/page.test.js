@@ -1,0 +1,251 @@
+// The built page (dist/) in Debian's chromium, against a scripted stand-in for the shell's bridge.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { installFakeBridge } from './fakeBridge.js';
+import { serveDist } from './staticServer.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const dist = resolve(here, '../../dist');
+const artifacts = resolve(here, '../artifacts');
+mkdirSync(artifacts, { recursive: true });
+
+const HOUR = 3_600_000;
+const iso = (msAgo) => new Date(Date.now() - msAgo).toISOString();
+
+const baseConfig = {
+  storedToken: null,
+  restoreDelayMs: 0,
+  installed: false,
+  downloadBytes: 1_610_612_736,
+  downloadMs: 3_000,
+  finalizeMs: 1_500,
+  session: {
+    access_token: 'access-1',
+    refresh_token: 'refresh-1',
+    user_id: 'u-1',
+    display_name: 'Admiral Vance',
+    email: '',
+    expires_at: Math.floor(Date.now() / 1000) + 7200,
+  },
+  settings: {
+    install_path: '/home/pilot/.local/share/Veltrane',
+    build_channel: 'playtest',
+    auto_update: true,
+    sound_effects: true,
+    minimize_to_tray: false,
+  },
+  news: [
+    {
+      id: 'n1',
+      title: 'Playtest wave three is live',
+      body: 'New **capital hulls** and a *reworked* jump drive. Read the [patch notes](https://example.com/notes) or the [local page](/notes).\n\n- Carrier wings\n- `warp_speed` tuning\n\n<b>raw</b>',
+      category: 'update',
+      image_url: null,
+      published_at: iso(0.5 * HOUR),
+    },
+    {
+      id: 'n2',
+      title: 'Hotfix 0.9.1',
+      body: 'Fixed a crash when docking at a **derelict station**.',
+      category: 'hotfix',
+      image_url: null,
+      published_at: iso(5 * HOUR),
+    },
+    {
+      id: 'n3',
+      title: 'Fleet tournament announced',
+      body: 'Sign-ups open next week.',
+      category: 'tournament',
+      image_url: null,
+      published_at: iso(72 * HOUR),
+    },
+  ],
+};
+
+if (!existsSync(join(dist, 'index.html'))) throw new Error('dist/ is missing: run npm run build first');
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serveDist(dist);
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    timeout: 30_000,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openPage(overrides = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(10_000);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
+  // Fonts, styles and scripts all come from the page's own files: nothing leaves its origin.
+  page.on('request', (r) => {
+    if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(server.url)) problems.push(`request: ${r.url()}`);
+  });
+  page.on('console', (m) => {
+    if (m.type() === 'error' && /Content Security Policy|Refused/.test(m.text())) problems.push(m.text());
+  });
+  await page.addInitScript(installFakeBridge, { ...baseConfig, ...overrides });
+  await page.goto(server.url);
+  return { page, context, problems };
+}
+
+const calls = (page, name) => page.evaluate((n) => window.__fakeCalls.filter((c) => c.name === n), name);
+const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
+
+describe('launcher page in chromium', { timeout: 90_000 }, () => {
+  it('goes from the splash to sign-in to home, then downloads to ENTER THE FRAY', async () => {
+    const { page, context, problems } = await openPage({ restoreDelayMs: 1500 });
+    try {
+      await page.getByText('Establishing uplink').waitFor();
+      await shot(page, '01-splash');
+
+      await page.getByText('COME ABOARD').waitFor();
+      await page.waitForTimeout(800);
+      await shot(page, '02-sign-in');
+      assert.deepEqual(await calls(page, 'get_session'), [], 'no restore without a stored token');
+
+      await page.getByRole('tab', { name: 'Register' }).click();
+      await page.getByText('New commission').waitFor();
+      await page.getByLabel('Commander Name').fill('Admiral Vance');
+      await shot(page, '02b-register');
+      await page.getByRole('tab', { name: 'Sign In' }).click();
+
+      await page.getByLabel('Email').fill('pilot@example.com');
+      await page.getByLabel('Password', { exact: true }).fill('hunter2hunter2');
+      await page.getByRole('button', { name: 'COME ABOARD' }).click();
+
+      await page.getByText('DEPLOY', { exact: true }).waitFor();
+      await page.locator('.news-card').first().waitFor();
+      await page.waitForTimeout(900);
+      await shot(page, '03-home');
+      assert.deepEqual((await calls(page, 'login'))[0].args, { email: 'pilot@example.com', password: 'hunter2hunter2' });
+      assert.deepEqual((await calls(page, 'plugin:token-store|save'))[0].args, { token: 'refresh-1' });
+      assert.equal(await page.evaluate(() => localStorage.getItem('kess_remembered_login')), null);
+
+      await page.getByText('DEPLOY', { exact: true }).click();
+      await page.getByText('DEPLOYING').waitFor();
+      await page.waitForFunction(() => {
+        const el = document.querySelector('[data-testid="launch-percent"]');
+        return el && parseInt(el.textContent, 10) >= 30;
+      });
+      await shot(page, '04-downloading');
+      assert.match(await page.locator('.download-stats').innerText(), /FILES.*GB.*\/S/s);
+      assert.deepEqual((await calls(page, 'download_update'))[0].args, { channel: 'playtest' });
+
+      await page.getByText('FINALIZING').waitFor();
+      await page.getByText('ENTER THE FRAY').waitFor();
+      await page.getByText('Game installed. Ready to engage.').waitFor();
+      await shot(page, '05-ready');
+      assert.equal(await page.getByTestId('game-status').innerText(), 'READY TO PLAY');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('restores a stored session and shows the news cards', async () => {
+    const { page, context, problems } = await openPage({ storedToken: 'stored-1', installed: true });
+    try {
+      await page.getByText('ENTER THE FRAY').waitFor();
+      assert.deepEqual((await calls(page, 'get_session'))[0].args, { refreshToken: 'stored-1' });
+      const cards = page.locator('.news-card');
+      await cards.nth(2).waitFor();
+      await page.waitForTimeout(900);
+      await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
+      await page.waitForTimeout(300);
+      await shot(page, '06-news');
+
+      assert.equal(await cards.count(), 3);
+      const first = cards.nth(0);
+      assert.equal(await first.locator('.badge').innerText(), 'UPDATE');
+      assert.equal(await first.getByText('NEW', { exact: true }).count(), 1);
+      assert.equal(await first.getByText('Just now').count(), 1);
+      assert.equal(await first.locator('b').count(), 0, 'raw HTML is not rendered');
+      assert.match(await first.innerText(), /<b>raw<\/b>/);
+      assert.equal(await cards.nth(1).getByText('5h ago').count(), 1);
+      const third = cards.nth(2);
+      assert.equal(await third.locator('.badge.badge-update').innerText(), 'TOURNAMENT');
+      assert.equal(await third.getByText('NEW', { exact: true }).count(), 0);
+
+      await first.getByRole('link', { name: 'patch notes' }).click();
+      await first.getByRole('link', { name: 'local page' }).click();
+      await page.waitForTimeout(200);
+      assert.deepEqual(
+        (await calls(page, 'plugin:shell|open')).map((c) => c.args),
+        [{ path: 'https://example.com/notes' }],
+      );
+      assert.equal(new URL(page.url()).pathname, '/', 'the page stays in its window');
+
+      const fonts = await page.evaluate(async () => {
+        await document.fonts.ready;
+        return ['12px Michroma', '12px "IBM Plex Mono"', '12px "IBM Plex Sans"'].map((f) => document.fonts.check(f));
+      });
+      assert.deepEqual(fonts, [true, true, true]);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('opens the settings view, saves a toggle and applies a picked folder', async () => {
+    const { page, context, problems } = await openPage({ storedToken: 'stored-1', installed: true });
+    try {
+      await page.getByText('ENTER THE FRAY').waitFor();
+      await page.keyboard.press('Control+Comma');
+      await page.getByText('Veltrane Launcher v1.2.3').waitFor();
+      await page.waitForTimeout(600);
+      await shot(page, '07-settings');
+
+      await page.locator('.toggle-row', { hasText: 'Sound Effects' }).locator('.toggle-track').click();
+      await page.getByText('SAVED', { exact: true }).waitFor();
+      const saved = (await calls(page, 'save_settings')).at(-1).args.settings;
+      assert.deepEqual(saved, { ...baseConfig.settings, sound_effects: false });
+
+      await page.getByRole('button', { name: 'BROWSE' }).click();
+      await page.getByRole('button', { name: 'APPLY' }).waitFor();
+      assert.equal(await page.getByLabel('Install Path').inputValue(), '/home/pilot/Games/Veltrane');
+      await page.getByRole('button', { name: 'APPLY' }).click();
+      await page.getByRole('button', { name: 'APPLY' }).waitFor({ state: 'detached' });
+      const names = (await page.evaluate(() => window.__fakeCalls.map((c) => c.name))).filter((n) =>
+        ['set_install_path', 'save_settings'].includes(n),
+      );
+      assert.deepEqual(names, ['save_settings', 'set_install_path', 'save_settings']);
+      assert.deepEqual((await calls(page, 'plugin:dialog|open'))[0].args, {
+        options: { multiple: false, directory: true, title: 'Select Install Location' },
+      });
+
+      await page.getByRole('button', { name: 'UNINSTALL GAME' }).click();
+      await page.getByText('Are you sure? Click the same button again to proceed.').waitFor();
+      await shot(page, '08-settings-armed');
+
+      await page.keyboard.press('Escape');
+      await page.getByText('ENTER THE FRAY').waitFor();
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

@@ -1,0 +1,24 @@
+# Small programs that tests start as real processes.
+
+# The stand-in game: its file is named Veltrane.exe, as the launcher expects.
+add_executable(standin_game tests/programs/standin_game.cpp)
+set_target_properties(standin_game PROPERTIES
+    OUTPUT_NAME "Veltrane" SUFFIX ".exe"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/test_programs/game")
+add_dependencies(launcher_tests standin_game)
+target_compile_definitions(launcher_tests PRIVATE
+    STANDIN_GAME_PATH="$<TARGET_FILE:standin_game>")
+
+# While these tests run, a process named Veltrane.exe exists and the system's running check
+# answers true for everyone. They share one lock; a test that needs the real check to answer
+# false takes the same lock (RESOURCE_LOCK veltrane_game_process).
+set(game_process_tests
+    LaunchGame.StartsTheGameWithExactlyItsVariablesAndTheRunningTestSeesIt
+    LaunchGame.WithoutAHubAnywhereTheVariableIsNotSet
+    LaunchGame.EveryCallStartsAnotherInstance
+    UninstallWorld.ARealRunningGameBlocksTheUninstall)
+list(JOIN game_process_tests " " game_process_test_list)
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/game_process_lock.cmake"
+    "set_tests_properties(${game_process_test_list} PROPERTIES RESOURCE_LOCK veltrane_game_process)\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    "${CMAKE_CURRENT_BINARY_DIR}/game_process_lock.cmake")

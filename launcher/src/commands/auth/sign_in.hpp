@@ -1,0 +1,24 @@
+#pragma once
+// Signing in and registering with an e-mail address against the game server.
+
+#include "commands/auth/clock.hpp"
+#include "commands/auth/game_server_exchange.hpp"
+#include "commands/auth/session.hpp"
+#include "config/launcher_config.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace veltrane {
+
+std::expected<Session, std::string> login(const LauncherConfig& config, const ClientOrError& client,
+                                          const Clock& clock, std::string_view email,
+                                          std::string_view password);
+
+// The `register` command (the name is a keyword in C++).
+std::expected<Session, std::string>
+register_account(const LauncherConfig& config, const ClientOrError& client, const Clock& clock,
+                 std::string_view email, std::string_view password, std::string_view display_name);
+
+} // namespace veltrane

@@ -1,0 +1,53 @@
+#include "commands/game/game_status.hpp"
+
+#include "commands/settings/launcher_settings.hpp"
+#include "platform/files.hpp"
+#include "text/utf8.hpp"
+
+namespace veltrane {
+
+json::Ordered game_status_to_ordered(const GameStatus& s) {
+    json::Ordered o = json::Ordered::object();
+    o["installed"] = s.installed;
+    o["running"] = s.running;
+    o["version"] = s.version;
+    o["install_path"] = s.install_path;
+    return o;
+}
+
+std::optional<std::string> read_installed_version_text(const std::filesystem::path& install_dir) {
+    auto text = platform::read_file(install_dir / "installed_manifest.json");
+    if (!text || !text::is_valid_utf8(*text))
+        return std::nullopt;
+    auto doc = json::parse(*text);
+    if (!doc || doc->kind != json::Kind::object)
+        return std::nullopt;
+    const json::Value* version = json::find_last(*doc, "version");
+    if (!version || version->kind != json::Kind::string)
+        return std::nullopt;
+    return version->text;
+}
+
+std::optional<std::string> read_installed_version_text() {
+    return read_installed_version_text(resolve_install_path());
+}
+
+bool game_installed_in(const std::filesystem::path& install_dir) {
+    return platform::metadata_readable(install_dir / game_executable_name);
+}
+
+GameStatus game_status_in(const std::filesystem::path& install_dir, const RunningCheck& running) {
+    GameStatus status;
+    status.installed = game_installed_in(install_dir);
+    status.running = running();
+    status.version = status.installed ? read_installed_version_text(install_dir).value_or("unknown")
+                                      : "not installed";
+    status.install_path = path_text(install_dir);
+    return status;
+}
+
+GameStatus get_game_status() {
+    return game_status_in(resolve_install_path(), is_game_running);
+}
+
+} // namespace veltrane

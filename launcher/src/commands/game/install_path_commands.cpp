@@ -1,0 +1,42 @@
+#include "commands/game/install_path_commands.hpp"
+
+#include "commands/game/path_rules.hpp"
+#include "commands/settings/launcher_settings.hpp"
+#include "platform/files.hpp"
+#include "text/utf8.hpp"
+
+#include <algorithm>
+
+namespace veltrane {
+namespace {
+
+// The settings file as a generic object; an empty object when it is missing or unusable.
+json::Value settings_object() {
+    auto text = platform::read_file(settings_path());
+    if (!text || !text::is_valid_utf8(*text))
+        return json::make_object();
+    auto doc = json::parse(*text);
+    if (!doc || doc->kind != json::Kind::object)
+        return json::make_object();
+    return std::move(*doc);
+}
+
+} // namespace
+
+std::string get_install_path() {
+    return path_text(resolve_install_path());
+}
+
+std::expected<void, std::string> set_install_path(const std::string& path) {
+    if (auto ok = check_install_path_text(path); !ok)
+        return ok;
+    if (auto dir = create_settings_dir(); !dir)
+        return dir;
+    json::Value settings = settings_object();
+    std::erase_if(settings.members,
+                  [](const json::Member& m) { return m.first == "install_path"; });
+    settings.members.emplace_back("install_path", json::make_string(path));
+    return replace_settings_file(json::write_sorted_indented(settings));
+}
+
+} // namespace veltrane

@@ -1,0 +1,25 @@
+#pragma once
+// The news feed: the game server's `news` storage collection, newest first, or the built-in items
+// when the server gives none or anything on the way fails. It never fails.
+
+#include "commands/auth/clock.hpp"
+#include "commands/auth/game_server_exchange.hpp"
+#include "commands/news/news_item.hpp"
+#include "config/launcher_config.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace veltrane {
+
+inline constexpr std::uint32_t NEWS_DEFAULT_LIMIT = 10;
+inline constexpr std::uint32_t NEWS_MAX_LIMIT = 50;
+
+// The limit sent to the server: the given one or the default, held within 1 to NEWS_MAX_LIMIT.
+std::uint32_t news_limit(std::optional<std::uint32_t> limit);
+
+std::vector<NewsItem> fetch_news(const LauncherConfig& config, const ClientOrError& client,
+                                 const Clock& clock, std::optional<std::uint32_t> limit);
+
+} // namespace veltrane

@@ -1,0 +1,102 @@
+#include "platform/files.hpp"
+
+#include <system_error>
+#include <windows.h>
+
+namespace veltrane::platform {
+
+std::string system_message(int error_number) {
+    return std::system_category().message(error_number);
+}
+
+std::string system_message(const std::error_code& ec) { return ec.message(); }
+
+std::optional<std::filesystem::path> own_executable_path() {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0)
+            return std::nullopt;
+        if (n < buf.size()) {
+            buf.resize(n);
+            return std::filesystem::path(buf);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::expected<void, std::string> rename_replace(const std::filesystem::path& from,
+                                                const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return std::unexpected(system_message(static_cast<int>(GetLastError())));
+    return {};
+}
+
+std::expected<void, std::string> create_directories(const std::filesystem::path& dir) {
+    if (dir.empty())
+        return {};
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec)
+        return std::unexpected(system_message(ec));
+    if (!std::filesystem::is_directory(dir, ec))
+        return std::unexpected(system_message(ERROR_DIRECTORY));
+    return {};
+}
+
+bool metadata_readable(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != 0;
+}
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& file) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::unexpected(system_message(static_cast<int>(GetLastError())));
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            auto err = GetLastError();
+            CloseHandle(h);
+            return std::unexpected(system_message(static_cast<int>(err)));
+        }
+        if (n == 0)
+            break;
+        out.append(buf, n);
+    }
+    CloseHandle(h);
+    return out;
+}
+
+std::expected<void, std::string> write_file(const std::filesystem::path& file,
+                                            std::string_view bytes) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::unexpected(system_message(static_cast<int>(GetLastError())));
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(h, p, chunk, &written, nullptr)) {
+            auto err = GetLastError();
+            CloseHandle(h);
+            return std::unexpected(system_message(static_cast<int>(err)));
+        }
+        p += written;
+        left -= written;
+    }
+    if (!FlushFileBuffers(h)) {
+        auto err = GetLastError();
+        CloseHandle(h);
+        return std::unexpected(system_message(static_cast<int>(err)));
+    }
+    CloseHandle(h);
+    return {};
+}
+
+} // namespace veltrane::platform

@@ -1,0 +1,140 @@
+#include "main/command_args.hpp"
+#include "main/command_table.hpp"
+#include "main/dispatcher.hpp"
+#include "support/temp_home.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <latch>
+#include <thread>
+
+namespace veltrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Dispatches one call and waits (bounded) for its reply.
+struct Outcome {
+    bool handled = false;
+    std::optional<CommandResult> result;
+};
+
+Outcome call(std::string name, std::string args_json = "{}") {
+    auto args = json::parse(args_json);
+    EXPECT_TRUE(args) << args_json;
+    auto promise = std::make_shared<std::promise<CommandResult>>();
+    auto future = promise->get_future();
+    PageCall c{std::move(name), *args, [promise](CommandResult r) { promise->set_value(r); },
+               nullptr};
+    Outcome out;
+    out.handled = dispatch_command(std::move(c));
+    if (out.handled && future.wait_for(10s) == std::future_status::ready)
+        out.result = future.get();
+    return out;
+}
+
+TEST(Dispatcher, UnknownNamesAreNotHandled) {
+    for (const char* name : {"", "Get_Settings", "get_settings ", "get_setting", "plugin:x|y"})
+        EXPECT_FALSE(call(name).handled) << '"' << name << '"';
+}
+
+TEST(Dispatcher, EveryCommandOfTheTableIsFoundByItsExactName) {
+    for (const auto& spec : command_table())
+        EXPECT_EQ(find_command(spec.name), &spec);
+}
+
+TEST(Dispatcher, ArgumentFailuresUseTheBridgeTexts) {
+    test::TempHome home;
+    auto missing = call("save_settings", R"({"x":1})");
+    ASSERT_TRUE(missing.result);
+    EXPECT_EQ(missing.result->error(), "invalid args `settings` for command `save_settings`: "
+                                       "command save_settings missing required key settings");
+
+    auto wrong = call("save_settings", R"({"settings":{"auto_update":"yes"}})");
+    ASSERT_TRUE(wrong.result);
+    ASSERT_FALSE(*wrong.result);
+    EXPECT_TRUE(
+        wrong.result->error().starts_with("invalid args `settings` for command `save_settings`: "))
+        << wrong.result->error();
+    EXPECT_FALSE(std::filesystem::exists(home.data_folder()));
+}
+
+TEST(Dispatcher, RepliesAreCompactJsonWithNullForNoValue) {
+    test::TempHome home;
+    auto saved = call("save_settings", R"({"settings":{"auto_update":false},"extra":1})");
+    ASSERT_TRUE(saved.result && *saved.result);
+    EXPECT_EQ(**saved.result, "null");
+    auto read = call("get_settings");
+    ASSERT_TRUE(read.result && *read.result);
+    EXPECT_EQ(**read.result, "{\"install_path\":\"" + (home.data_folder() / "Game").string() +
+                                 "\",\"build_channel\":\"playtest\",\"auto_update\":false,"
+                                 "\"sound_effects\":true,\"minimize_to_tray\":false}");
+}
+
+TEST(Dispatcher, OptionalArgumentsTreatNullAsNotGiven) {
+    PageCall c{"fetch_news", *json::parse(R"({"limit":null,"channel":"beta"})"), nullptr, nullptr};
+    EXPECT_EQ(*optional_u32(c, "limit"), std::nullopt);
+    EXPECT_EQ(*optional_u32(c, "absent"), std::nullopt);
+    EXPECT_EQ(*optional_text(c, "channel"), "beta");
+    c.args = *json::parse(R"({"limit":"8"})");
+    EXPECT_TRUE(optional_u32(c, "limit")
+                    .error()
+                    .starts_with("invalid args `limit` for command `fetch_news`: "));
+    c.args = *json::parse(R"({"limit":4294967296})");
+    EXPECT_FALSE(optional_u32(c, "limit"));
+    c.name = "login";
+    c.args = *json::parse(R"({"email":"a@b"})");
+    EXPECT_EQ(required_text(c, "password").error(),
+              "invalid args `password` for command `login`: command login missing required key "
+              "password");
+    c.args = *json::parse(R"({"password":null})");
+    EXPECT_FALSE(required_text(c, "password"));
+}
+
+TEST(Dispatcher, CommandsRunSideBySideOffTheCallersThread) {
+    // The slow command finishes only after the quick one has answered: they must overlap.
+    std::promise<void> quick_done;
+    auto quick_future = quick_done.get_future().share();
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> ran_on_caller{false};
+    std::vector<CommandSpec> table{
+        {"slow", Runs::task,
+         [&, quick_future](const PageCall&) -> CommandResult {
+             ran_on_caller = ran_on_caller || std::this_thread::get_id() == caller;
+             if (quick_future.wait_for(10s) != std::future_status::ready)
+                 return std::unexpected("the quick command never answered");
+             return reply_text("slow");
+         }},
+        {"quick", Runs::task,
+         [&](const PageCall&) -> CommandResult {
+             ran_on_caller = ran_on_caller || std::this_thread::get_id() == caller;
+             return reply_text("quick");
+         }},
+        {"faulty", Runs::task,
+         [](const PageCall&) -> CommandResult { throw std::runtime_error("boom"); }},
+    };
+    std::promise<CommandResult> slow_reply, faulty_reply;
+    ASSERT_TRUE(dispatch_from(table, {"slow", json::make_object(),
+                                      [&](CommandResult r) { slow_reply.set_value(r); }, nullptr}));
+    ASSERT_TRUE(dispatch_from(table, {"quick", json::make_object(),
+                                      [&](CommandResult r) {
+                                          EXPECT_EQ(*r, "\"quick\"");
+                                          quick_done.set_value();
+                                      },
+                                      nullptr}));
+    ASSERT_TRUE(
+        dispatch_from(table, {"faulty", json::make_object(),
+                              [&](CommandResult r) { faulty_reply.set_value(r); }, nullptr}));
+    auto slow = slow_reply.get_future();
+    ASSERT_EQ(slow.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(*slow.get(), "\"slow\"");
+    auto faulty = faulty_reply.get_future();
+    ASSERT_EQ(faulty.wait_for(10s), std::future_status::ready);
+    EXPECT_NE(faulty.get().error().find("boom"), std::string::npos);
+    EXPECT_FALSE(ran_on_caller);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,79 @@
+// The six game commands as the page calls them: through the dispatcher, arguments and replies
+// as JSON.
+
+#include "main/command_table.hpp"
+#include "main/dispatcher.hpp"
+#include "support/temp_home.hpp"
+
+#include <future>
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+CommandResult call(std::string name, const std::string& args_json = "{}") {
+    auto args = json::parse(args_json);
+    EXPECT_TRUE(args) << args_json;
+    auto promise = std::make_shared<std::promise<CommandResult>>();
+    auto future = promise->get_future();
+    PageCall c{std::move(name), *args, [promise](CommandResult r) { promise->set_value(r); },
+               nullptr};
+    EXPECT_TRUE(dispatch_command(std::move(c)));
+    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    return future.get();
+}
+
+TEST(GameCommands, AreRegisteredAsTasks) {
+    for (const char* name : {"get_game_status", "launch_game", "get_install_path",
+                             "set_install_path", "uninstall_game", "uninstall_everything"}) {
+        const CommandSpec* spec = find_command(name);
+        ASSERT_NE(spec, nullptr) << name;
+        EXPECT_EQ(spec->runs, Runs::task) << name;
+    }
+}
+
+TEST(GameCommands, StatusAndInstallPathReplies) {
+    test::TempHome home;
+    std::string game = (home.data_folder() / "Game").string();
+    auto status = call("get_game_status", R"({"x":1})");
+    ASSERT_TRUE(status) << status.error();
+    auto value = json::parse(*status);
+    ASSERT_TRUE(value);
+    ASSERT_EQ(value->members.size(), 4u);
+    EXPECT_EQ(value->members[0].first, "installed");
+    EXPECT_EQ(value->members[1].first, "running");
+    EXPECT_EQ(value->members[2].first, "version");
+    EXPECT_EQ(value->members[2].second.text, "not installed");
+    EXPECT_EQ(value->members[3].first, "install_path");
+    EXPECT_EQ(value->members[3].second.text, game);
+
+    EXPECT_EQ(call("get_install_path"), "\"" + game + "\"");
+    EXPECT_EQ(call("set_install_path", R"({"path":"/srv/Veltrane"})"), "null");
+    EXPECT_EQ(call("get_install_path"), "\"/srv/Veltrane\"");
+    EXPECT_EQ(call("set_install_path", R"({"path":"Games"})").error(),
+              "Install path must be an absolute path.");
+}
+
+TEST(GameCommands, ArgumentsAreCheckedByTheBridge) {
+    test::TempHome home;
+    EXPECT_EQ(call("launch_game", R"({"accessToken":"a"})").error(),
+              "invalid args `refreshToken` for command `launch_game`: command launch_game "
+              "missing required key refreshToken");
+    EXPECT_TRUE(call("launch_game", R"({"accessToken":null,"refreshToken":"r"})")
+                    .error()
+                    .starts_with("invalid args `accessToken` for command `launch_game`: "));
+    EXPECT_TRUE(call("set_install_path", R"({"path":5})")
+                    .error()
+                    .starts_with("invalid args `path` for command `set_install_path`: "));
+    EXPECT_EQ(call("launch_game", R"({"accessToken":"a","refreshToken":"r"})").error(),
+              "Game not installed. Please download first.");
+}
+
+TEST(GameCommands, UninstallEverythingNeedsTheApplicationHandle) {
+    EXPECT_FALSE(call("uninstall_everything"));
+}
+
+} // namespace
+} // namespace veltrane

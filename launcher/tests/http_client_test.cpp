@@ -1,0 +1,78 @@
+#include "config/http_client.hpp"
+#include "support/fixture_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace veltrane::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HttpClient, SendsExactlyTheGivenHeaders) {
+    test::FixtureServer fx;
+    fx.server().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.body, "application/json");
+    });
+    fx.start();
+    auto client = make_client();
+    ASSERT_TRUE(client);
+    auto r = send(*client, {"POST",
+                            fx.base_url() + "/echo",
+                            {{"Authorization", "Basic eA=="}},
+                            std::string(R"({"a":1})")});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, R"({"a":1})");
+    EXPECT_EQ(header_value(r->headers, "content-type"), "application/json");
+    auto reqs = fx.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& [k, v] : reqs[0].headers)
+        names.push_back(k);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Authorization", "Content-Length", "Host"}));
+}
+
+TEST(HttpClient, AStatusIsAResponseAndNoServerIsAFailure) {
+    test::FixtureServer fx;
+    fx.server().Get("/missing",
+                    [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    fx.start();
+    auto client = make_client({2000ms, 1000ms});
+    auto r = send(*client, {"GET", fx.base_url() + "/missing", {}, std::nullopt});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+    auto none = send(*client, {"GET", "http://127.0.0.1:1/", {}, std::nullopt});
+    EXPECT_FALSE(none);
+    auto bad = send(*client, {"GET", "file:///etc/passwd", {}, std::nullopt});
+    EXPECT_FALSE(bad);
+}
+
+TEST(HttpClient, TheWholeRequestTimeoutCoversAStreamingBody) {
+    test::FixtureServer fx;
+    fx.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [](size_t, httplib::DataSink& sink) {
+                                             sink.write("x", 1);
+                                             std::this_thread::sleep_for(100ms);
+                                             return true; // never ends by itself
+                                         });
+    });
+    fx.start();
+    auto client = make_client({700ms, 500ms});
+    std::size_t chunks = 0;
+    auto start = std::chrono::steady_clock::now();
+    auto r = send_streamed(*client, {"GET", fx.base_url() + "/slow", {}, std::nullopt},
+                           {nullptr, [&](std::string_view) {
+                                ++chunks;
+                                return true;
+                            }});
+    EXPECT_FALSE(r);
+    EXPECT_GT(chunks, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+} // namespace
+} // namespace veltrane::http

@@ -1,0 +1,133 @@
+#include "commands/settings/settings_commands.hpp"
+#include "platform/files.hpp"
+#include "platform/known_folders.hpp"
+#include "support/temp_home.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace veltrane {
+namespace {
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    test::TempHome home;
+    std::filesystem::path file() const { return home.data_folder() / "launcher_settings.json"; }
+    std::string default_game() const { return (home.data_folder() / "Game").string(); }
+    void write(const std::string& text) {
+        std::filesystem::create_directories(home.data_folder());
+        std::ofstream(file(), std::ios::binary) << text;
+    }
+    std::string read() const { return *platform::read_file(file()); }
+};
+
+TEST_F(SettingsFile, NoFileGivesDefaultsAndCreatesNothing) {
+    auto s = load_settings();
+    EXPECT_EQ(s.install_path, default_game());
+    EXPECT_EQ(s.build_channel, "playtest");
+    EXPECT_TRUE(s.auto_update && s.sound_effects && !s.minimize_to_tray);
+    EXPECT_EQ(resolve_install_path(), default_game());
+    EXPECT_EQ(get_settings()->install_path, default_game());
+    EXPECT_FALSE(std::filesystem::exists(home.data_folder()));
+}
+
+struct ReadCase {
+    std::string text;
+    std::string load_install_path; // empty: the default
+    std::string resolved;          // empty: the default
+    bool get_settings_ok;
+};
+
+class SettingsReaders : public SettingsFile, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(SettingsReaders, LoadAndResolveDifferAsDesigned) {
+    const auto& c = GetParam();
+    write(c.text);
+    auto expect_path = [&](const std::string& p) { return p.empty() ? default_game() : p; };
+    EXPECT_EQ(load_settings().install_path, expect_path(c.load_install_path));
+    EXPECT_EQ(resolve_install_path().string(), expect_path(c.resolved));
+    EXPECT_EQ(get_settings().has_value(), c.get_settings_ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsReaders,
+    ::testing::Values(ReadCase{"", "", "", false}, ReadCase{"\xEF\xBB\xBF{}", "", "", false},
+                      ReadCase{R"({"install_path":null})", "", "", false},
+                      ReadCase{R"({"install_path":"D:\\Games\\V","auto_update":"yes"})", "",
+                               "D:\\Games\\V", false},
+                      ReadCase{R"({"install_path":"A","install_path":"B"})", "", "B", false},
+                      ReadCase{R"(["D:\\G","beta"])", "D:\\G", "", true},
+                      ReadCase{R"({"Install_Path":"X","install_path":"/g","extra":{"a":[1]}})",
+                               "/g", "/g", true},
+                      ReadCase{R"({"install_path":"/g"} x)", "", "", false}));
+
+TEST_F(SettingsFile, EmptyInstallPathResolvesToAnEmptyPath) {
+    write(R"({"install_path":""})");
+    EXPECT_EQ(resolve_install_path(), std::filesystem::path());
+}
+
+TEST_F(SettingsFile, GetSettingsReportsPlaytestAndLeavesTheFile) {
+    write(R"({"build_channel":"beta"})");
+    EXPECT_EQ(get_settings()->build_channel, "playtest");
+    EXPECT_EQ(load_settings().build_channel, "beta");
+    EXPECT_EQ(read(), R"({"build_channel":"beta"})");
+}
+
+TEST_F(SettingsFile, GetSettingsNamesReadAndParseFailures) {
+    write("");
+    EXPECT_TRUE(get_settings().error().starts_with("Failed to parse settings: "));
+    std::filesystem::remove(file());
+    std::filesystem::create_directories(file());
+    EXPECT_TRUE(get_settings().error().starts_with("Failed to read settings: "));
+    std::filesystem::remove(file());
+    write("{\"install_path\":\"\xFF\"}");
+    EXPECT_TRUE(get_settings().error().starts_with("Failed to read settings: "));
+}
+
+TEST_F(SettingsFile, SaveWritesTheWholeRecordIndented) {
+    LauncherSettings s = default_settings();
+    s.install_path = "D:\\Games \"V\"";
+    s.build_channel = "beta";
+    s.auto_update = false;
+    ASSERT_TRUE(save_settings(s));
+    EXPECT_EQ(read(), "{\n  \"install_path\": \"D:\\\\Games \\\"V\\\"\",\n  \"build_channel\": "
+                      "\"beta\",\n  \"auto_update\": false,\n  \"sound_effects\": true,\n  "
+                      "\"minimize_to_tray\": false\n}");
+    EXPECT_FALSE(std::filesystem::exists(home.data_folder() / "launcher_settings.tmp"));
+    auto back = load_settings();
+    EXPECT_EQ(back.install_path, s.install_path);
+    EXPECT_EQ(back.build_channel, "beta");
+    EXPECT_FALSE(back.auto_update);
+}
+
+TEST_F(SettingsFile, AnUnwritableTempFileKeepsTheOldFile) {
+    write(R"({"install_path":"/old"})");
+    // A folder in the way of the temporary file: the write fails, the settings stay.
+    std::filesystem::create_directories(home.data_folder() / "launcher_settings.tmp");
+    auto r = save_settings(default_settings());
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Failed to write temp settings: ")) << r.error();
+    EXPECT_EQ(read(), R"({"install_path":"/old"})");
+}
+
+TEST_F(SettingsFile, AFileWhereTheFolderShouldBeFailsToCreateTheDir) {
+    std::filesystem::create_directories(home.data_folder().parent_path());
+    std::ofstream(home.data_folder()) << "x";
+    auto r = save_settings(default_settings());
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Failed to create settings dir: ")) << r.error();
+}
+
+TEST(SettingsPaths, WithoutPerUserFoldersTheCurrentFolderIsUsed) {
+    const char* old = std::getenv("HOME");
+    std::string saved = old ? old : "";
+    ::unsetenv("HOME");
+    EXPECT_EQ(settings_path(), std::filesystem::path("launcher_settings.json"));
+    EXPECT_EQ(default_install_path(), platform::fallback_install_folder());
+    if (old)
+        ::setenv("HOME", saved.c_str(), 1);
+}
+
+} // namespace
+} // namespace veltrane

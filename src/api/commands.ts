@@ -1,0 +1,43 @@
+import { invoke } from '../shell-api';
+import type { DownloadProgress, GameStatus, NewsItem, Session, UpdateInfo } from '../types';
+
+// The page command client: one function per launcher command the views use. No state, no timeout,
+// no retry; failures go to the caller unchanged (fetchNews excepted).
+
+const channelArg = (channel?: string | null) => (typeof channel === 'string' && channel !== '' ? channel : null);
+
+export const authLogin = (email: string, password: string) => invoke<Session>('login', { email, password });
+
+export const authRegister = (email: string, password: string, displayName: string) =>
+  invoke<Session>('register', { email, password, displayName });
+
+export const authLogout = (accessToken: string) => invoke<null>('logout', { accessToken });
+
+export const authGetSession = (refreshToken: string) => invoke<Session>('get_session', { refreshToken });
+
+export const authResetPassword = (email: string) => invoke<null>('reset_password', { email });
+
+export const authConfirmPasswordReset = (token: string, newPassword: string) =>
+  invoke<null>('confirm_password_reset', { token, newPassword });
+
+export async function fetchNews(limit?: number): Promise<NewsItem[]> {
+  try {
+    return await invoke<NewsItem[]>('fetch_news', { limit: limit ?? 10 });
+  } catch (e) {
+    console.error('Failed to fetch news:', e);
+    return [];
+  }
+}
+
+export const checkForUpdates = (channel?: string | null) =>
+  invoke<UpdateInfo>('check_for_updates', { channel: channelArg(channel) });
+
+export const downloadUpdate = (channel?: string | null) =>
+  invoke<string>('download_update', { channel: channelArg(channel) });
+
+export const getDownloadProgress = () => invoke<DownloadProgress>('get_download_progress', {});
+
+export const launchGame = (accessToken: string, refreshToken: string) =>
+  invoke<null>('launch_game', { accessToken, refreshToken });
+
+export const getGameStatus = () => invoke<GameStatus>('get_game_status', {});

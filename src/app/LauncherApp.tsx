@@ -1,0 +1,104 @@
+import { AnimatePresence, motion } from 'motion/react';
+import { useCallback, useEffect, useState } from 'react';
+import { authLogout } from '../api/commands';
+import { StatusBar } from '../chrome/StatusBar';
+import { TitleBar } from '../chrome/TitleBar';
+import { HomeScreen } from '../home/HomeScreen';
+import { LoginScreen } from '../login/LoginScreen';
+import { EASE_OUT_EXPO } from '../motion/easing';
+import { startMusic } from '../music/backgroundMusic';
+import { runSelfUpdate } from '../selfUpdate/runSelfUpdate';
+import { useSession } from '../session/useSession';
+import { useSettings } from '../settings/useSettings';
+import { SettingsScreen } from '../settings/SettingsScreen';
+import { listen } from '../shell-api';
+import { ToastProvider } from '../toast/ToastProvider';
+import type { AppView } from './appView';
+import { ScanLineOverlay } from './ScanLineOverlay';
+import { SplashScreen } from './SplashScreen';
+import { Starfield } from './Starfield';
+import { useShortcuts } from './useShortcuts';
+
+export const SILENT_SELF_UPDATE_DELAY_MS = 2_500;
+
+const viewTransition = { duration: 0.3, ease: EASE_OUT_EXPO };
+
+// The page root: picks the view, owns the shortcuts, toasts and the background, and starts the
+// music and the silent self-update once.
+export function LauncherApp() {
+  const { session, loading, handleLogin, handleLogout } = useSession();
+  const { settings, loaded: settingsLoaded, refresh } = useSettings();
+  const [view, setView] = useState<AppView>('home');
+
+  useEffect(() => {
+    startMusic();
+    const timer = setTimeout(() => void runSelfUpdate(), SILENT_SELF_UPDATE_DELAY_MS);
+    // The page takes no action on "update-available": the home view runs its own check.
+    let stop: (() => Promise<void>) | null = null;
+    let alive = true;
+    listen('update-available', () => {}).then(
+      (unlisten) => (alive ? (stop = unlisten) : void unlisten().catch(() => {})),
+      () => {},
+    );
+    return () => {
+      alive = false;
+      clearTimeout(timer);
+      stop?.().catch(() => {});
+    };
+  }, []);
+
+  useShortcuts(view, session !== null, setView);
+
+  const onLogout = useCallback(async () => {
+    if (session) {
+      try {
+        await authLogout(session.access_token);
+      } catch {
+        // signed out locally all the same
+      }
+    }
+    await handleLogout();
+    setView('home');
+  }, [session, handleLogout]);
+
+  const key = session ? view : 'login';
+
+  return (
+    <ToastProvider>
+      <Starfield />
+      <ScanLineOverlay />
+      <TitleBar />
+      {loading ? (
+        <SplashScreen />
+      ) : (
+        <AnimatePresence mode="wait">
+          <motion.div
+            key={key}
+            data-view={key}
+            initial={{ opacity: 0, x: 40 }}
+            animate={{ opacity: 1, x: 0 }}
+            exit={{ opacity: 0, x: -40 }}
+            transition={viewTransition}
+            style={{ position: 'absolute', inset: 0 }}
+          >
+            {!session ? (
+              <LoginScreen onLogin={(s) => void handleLogin(s)} />
+            ) : view === 'home' ? (
+              <HomeScreen session={session} settings={settings} onNavigate={setView} />
+            ) : (
+              <SettingsScreen
+                session={session}
+                settings={settings}
+                settingsLoaded={settingsLoaded}
+                onBack={() => setView('home')}
+                onLogout={onLogout}
+                onSettingsChange={refresh}
+              />
+            )}
+          </motion.div>
+        </AnimatePresence>
+      )}
+      <StatusBar />
+    </ToastProvider>
+  );
+}

@@ -1,0 +1,3 @@
+export function ScanLineOverlay() {
+  return <div className="scan-line-overlay" aria-hidden="true" />;
+}

@@ -1,0 +1,4 @@
+declare module '*.mp3' {
+  const url: string;
+  export default url;
+}

@@ -1,0 +1,227 @@
+import { AnimatePresence, motion } from 'motion/react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { checkForUpdates, launchGame } from '../api/commands';
+import { ProductMark } from '../chrome/ProductMark';
+import type { AppView } from '../app/appView';
+import { EASE_OUT_EXPO } from '../motion/easing';
+import { NewsFeed } from '../news/NewsFeed';
+import { useToast } from '../toast/toastContext';
+import type { LauncherSettings, Session } from '../types';
+import { DownloadStats } from './DownloadStats';
+import { activeDownload, startDownload } from './downloadTracker';
+import { failureText } from './failureText';
+import { LaunchButton } from './LaunchButton';
+import { launchState } from './launchState';
+import { useDownloadProgress } from './useDownloadProgress';
+import { useGameStatus } from './useGameStatus';
+
+const rise = (i: number) => ({
+  initial: { opacity: 0, y: 14 },
+  animate: { opacity: 1, y: 0 },
+  transition: { duration: 0.5, delay: i * 0.08, ease: EASE_OUT_EXPO },
+});
+
+function statusLine(running: boolean, installed: boolean, downloading: boolean, update: boolean) {
+  const text = running
+    ? 'IN GAME'
+    : downloading
+      ? 'DOWNLOADING'
+      : update && installed
+        ? 'UPDATE READY'
+        : installed
+          ? 'READY TO PLAY'
+          : 'NOT INSTALLED';
+  const color = running
+    ? 'var(--success)'
+    : update && installed
+      ? 'var(--brass)'
+      : installed
+        ? 'var(--holo)'
+        : 'var(--text-dim)';
+  return { text, color };
+}
+
+// The signed-in player's first view: game state, the launch button, download figures and news.
+export function HomeScreen({
+  session,
+  settings,
+  onNavigate,
+}: {
+  session: Session;
+  settings: LauncherSettings;
+  onNavigate: (view: AppView) => void;
+}) {
+  const { addToast } = useToast();
+  const { status, refresh } = useGameStatus();
+  const [downloading, setDownloading] = useState(() => activeDownload() !== null);
+  const [updateAvailable, setUpdateAvailable] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const alive = useRef(true);
+  const { progress } = useDownloadProgress(downloading);
+  const channel = settings.build_channel;
+
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    checkForUpdates(channel).then(
+      (info) => alive.current && setUpdateAvailable(info.available),
+      () => {},
+    );
+  }, [channel]);
+
+  // A download started during an earlier visit still runs: follow it to its end.
+  useEffect(() => {
+    const running = activeDownload();
+    if (!running) return;
+    running.then(
+      () => {
+        if (!alive.current) return;
+        setUpdateAvailable(false);
+        void refresh().then(() => alive.current && setDownloading(false));
+      },
+      (e) => {
+        if (!alive.current) return;
+        setError(failureText(e, 'Download failed. Please try again.'));
+        setDownloading(false);
+      },
+    );
+  }, [refresh]);
+
+  const state = launchState(status.running, status.installed, downloading, updateAvailable);
+
+  const onClick = useCallback(async () => {
+    if (status.running || downloading || activeDownload()) return;
+    setError(null);
+    if (!status.installed || updateAvailable) {
+      setDownloading(true);
+      try {
+        await startDownload(channel);
+        if (alive.current) setUpdateAvailable(false);
+        await refresh();
+        addToast('Game installed. Ready to engage.', 'success');
+      } catch (e) {
+        if (alive.current) setError(failureText(e, 'Download failed. Please try again.'));
+      } finally {
+        if (alive.current) setDownloading(false);
+      }
+      return;
+    }
+    try {
+      await launchGame(session.access_token, session.refresh_token);
+      addToast('Game client launched. Good hunting, Commander.', 'info');
+    } catch (e) {
+      if (alive.current) setError(failureText(e, 'Failed to launch game.'));
+    }
+  }, [status.running, status.installed, downloading, updateAvailable, channel, refresh, addToast, session]);
+
+  const line = statusLine(status.running, status.installed, downloading, updateAvailable);
+
+  return (
+    <div className="page home-screen" style={{ padding: 0, display: 'flex' }}>
+      <motion.aside
+        {...rise(0)}
+        style={{
+          width: 264,
+          flexShrink: 0,
+          borderRight: '1px solid var(--line)',
+          padding: '28px 24px',
+          display: 'flex',
+          flexDirection: 'column',
+          gap: 28,
+        }}
+      >
+        <section>
+          <div className="section-label" style={{ marginBottom: 14 }}>
+            Commander
+          </div>
+          <div style={{ display: 'flex', alignItems: 'center', gap: 12 }}>
+            <ProductMark size={34} strokeWidth={1.3} innerOpacity={0.22} />
+            <span
+              data-testid="commander-name"
+              style={{
+                fontFamily: 'var(--font-display)',
+                fontSize: 12,
+                textTransform: 'uppercase',
+                wordBreak: 'break-all',
+                letterSpacing: 1.5,
+              }}
+            >
+              {session.display_name}
+            </span>
+          </div>
+        </section>
+        <section>
+          <div className="section-label" style={{ marginBottom: 8 }}>
+            Your game
+          </div>
+          <div className="telemetry-row">
+            <span className="telemetry-label">Version</span>
+            <span className="telemetry-value">{status.installed ? `v${status.version}` : 'Not installed'}</span>
+          </div>
+          <div className="telemetry-row">
+            <span className="telemetry-label">Status</span>
+            <span className="telemetry-value" data-testid="game-status" style={{ color: line.color }}>
+              {line.text}
+            </span>
+          </div>
+        </section>
+        <div style={{ flex: 1 }} />
+        <button type="button" className="btn" onClick={() => onNavigate('settings')}>
+          Settings
+        </button>
+      </motion.aside>
+
+      <main style={{ flex: 1, overflowY: 'auto', overflowX: 'hidden', padding: '32px 40px' }}>
+        <motion.div {...rise(1)} style={{ marginBottom: 22 }}>
+          <div style={{ fontFamily: 'var(--font-mono)', fontSize: 10, letterSpacing: 5, color: 'var(--brass)' }}>
+            FLEET COMMAND UPLINK
+          </div>
+          <h1 style={{ fontSize: 34, letterSpacing: 7, lineHeight: 1.2, marginTop: 8 }}>VELTRANE</h1>
+        </motion.div>
+        <motion.div {...rise(2)}>
+          <LaunchButton state={state} onClick={() => void onClick()} progress={progress.percent} />
+          <AnimatePresence>
+            {downloading && (
+              <motion.div
+                key="stats"
+                initial={{ opacity: 0, height: 0 }}
+                animate={{ opacity: 1, height: 'auto' }}
+                exit={{ opacity: 0, height: 0 }}
+                transition={{ duration: 0.3, ease: EASE_OUT_EXPO }}
+                style={{ maxWidth: 420, overflow: 'hidden' }}
+              >
+                <div style={{ paddingTop: 20 }}>
+                  <DownloadStats active />
+                </div>
+              </motion.div>
+            )}
+          </AnimatePresence>
+          {error !== null && (
+            <div className="error-banner" role="alert" style={{ maxWidth: 420, marginTop: 16 }}>
+              <span style={{ flex: 1 }}>{error}</span>
+              <button
+                type="button"
+                className="btn btn-ghost"
+                style={{ padding: '2px 8px', fontSize: 10 }}
+                onClick={() => setError(null)}
+              >
+                DISMISS
+              </button>
+            </div>
+          )}
+        </motion.div>
+        <motion.section {...rise(3)} style={{ marginTop: 36 }}>
+          <div className="section-label" style={{ marginBottom: 16 }}>
+            Fleet dispatches
+          </div>
+          <NewsFeed />
+        </motion.section>
+      </main>
+    </div>
+  );
+}

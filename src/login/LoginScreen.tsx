@@ -1,0 +1,261 @@
+import { AnimatePresence, motion } from 'motion/react';
+import { type FormEvent, useCallback, useState } from 'react';
+import { authLogin, authRegister } from '../api/commands';
+import { cleanErrorText } from '../api/cleanErrorText';
+import { MARK_INNER, MARK_OUTLINE } from '../chrome/ProductMark';
+import { EASE_OUT_EXPO } from '../motion/easing';
+import type { Session } from '../types';
+import { FieldLabel } from './FieldLabel';
+import { INITIAL_RESET, PasswordResetPanel, Pulsing, type ResetState } from './PasswordResetPanel';
+import { readRememberedLogin, rememberedEmail, scrubRememberedLogin, storeRememberedLogin } from './rememberedLogin';
+
+type Mode = 'login' | 'register';
+
+function openRemembered() {
+  const entry = readRememberedLogin();
+  scrubRememberedLogin(entry);
+  return { email: rememberedEmail(entry), remember: entry !== null };
+}
+
+// Sign-in and registration, with the remembered e-mail and the password-reset sub-flow.
+export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }) {
+  const [initial] = useState(openRemembered);
+  const [mode, setMode] = useState<Mode>('login');
+  const [email, setEmail] = useState(initial.email);
+  const [password, setPassword] = useState('');
+  const [remember, setRemember] = useState(initial.remember);
+  const [displayName, setDisplayName] = useState('');
+  const [error, setError] = useState('');
+  const [submitting, setSubmitting] = useState(false);
+  const [reset, setReset] = useState<ResetState>(INITIAL_RESET);
+  const updateReset = useCallback((patch: Partial<ResetState>) => setReset((r) => ({ ...r, ...patch })), []);
+
+  const switchMode = (m: Mode) => {
+    setMode(m);
+    setError('');
+  };
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    setError('');
+    setSubmitting(true);
+    try {
+      if (password.length < 8) {
+        setError('Password must be at least 8 characters');
+        return;
+      }
+      if (mode === 'register' && displayName.trim() === '') {
+        setError('Display name is required');
+        return;
+      }
+      const rememberAtSubmit = remember;
+      const session =
+        mode === 'login' ? await authLogin(email, password) : await authRegister(email, password, displayName);
+      storeRememberedLogin(rememberAtSubmit, email);
+      onLogin(session);
+    } catch (err) {
+      setError(cleanErrorText(err));
+    } finally {
+      setSubmitting(false);
+    }
+  };
+
+  const registering = mode === 'register';
+
+  return (
+    <div className="page login-screen" style={{ padding: 0, overflow: 'hidden', display: 'flex' }}>
+      <motion.div
+        initial={{ opacity: 0, x: -20 }}
+        animate={{ opacity: 1, x: 0 }}
+        transition={{ duration: 0.7, ease: EASE_OUT_EXPO }}
+        style={{ flex: 1, display: 'flex', flexDirection: 'column', justifyContent: 'center', padding: '0 56px' }}
+      >
+        <svg width={52} height={52} viewBox="0 0 34 34" aria-hidden="true" style={{ marginBottom: 26 }}>
+          <path d={MARK_OUTLINE} fill="none" stroke="var(--brass)" strokeWidth={1.1} />
+          <path d={MARK_INNER} fill="rgba(232,163,61,0.18)" />
+        </svg>
+        <div
+          style={{
+            fontFamily: 'var(--font-mono)',
+            fontSize: 10,
+            letterSpacing: 5,
+            color: 'var(--brass)',
+            marginBottom: 12,
+          }}
+        >
+          FLEET COMMAND UPLINK
+        </div>
+        <h1 style={{ fontSize: 38, letterSpacing: 8, lineHeight: 1.15 }}>VELTRANE</h1>
+        <p
+          style={{
+            fontSize: 13,
+            lineHeight: 1.7,
+            color: 'var(--text-secondary)',
+            maxWidth: 380,
+            marginTop: 26,
+          }}
+        >
+          Capital ships. One galaxy.
+          <br />
+          Your fleet is waiting.
+        </p>
+      </motion.div>
+
+      <motion.div
+        initial={{ opacity: 0, x: 24 }}
+        animate={{ opacity: 1, x: 0 }}
+        transition={{ duration: 0.7, ease: EASE_OUT_EXPO, delay: 0.1 }}
+        style={{
+          width: 400,
+          flexShrink: 0,
+          display: 'flex',
+          flexDirection: 'column',
+          justifyContent: 'center',
+          padding: '24px 40px 24px 0',
+        }}
+      >
+        <div
+          className="plate plate-ticks"
+          style={{ padding: '36px 34px 30px', overflowY: 'auto', maxHeight: '100%' }}
+        >
+          <div className="section-label" style={{ marginBottom: 18 }}>
+            {registering ? 'New commission' : 'Boarding authorization'}
+          </div>
+          <div
+            role="tablist"
+            style={{
+              display: 'flex',
+              padding: 2,
+              background: 'rgba(2, 3, 8, 0.6)',
+              border: '1px solid var(--line)',
+              marginBottom: 22,
+            }}
+          >
+            {(['login', 'register'] as const).map((m) => (
+              <button
+                key={m}
+                type="button"
+                role="tab"
+                aria-selected={mode === m}
+                onClick={() => switchMode(m)}
+                style={{
+                  flex: 1,
+                  padding: '8px 0',
+                  border: 'none',
+                  cursor: 'pointer',
+                  fontFamily: 'var(--font-mono)',
+                  fontSize: 10,
+                  fontWeight: 600,
+                  letterSpacing: 2,
+                  textTransform: 'uppercase',
+                  transition: 'all 0.2s',
+                  color: mode === m ? '#1a1204' : 'var(--text-dim)',
+                  background:
+                    mode === m ? 'linear-gradient(180deg, var(--brass-bright), var(--brass))' : 'transparent',
+                }}
+              >
+                {m === 'login' ? 'Sign In' : 'Register'}
+              </button>
+            ))}
+          </div>
+
+          <form onSubmit={(e) => void submit(e)} style={{ display: 'flex', flexDirection: 'column', gap: 14 }}>
+            <AnimatePresence initial={false}>
+              {registering && (
+                <motion.div
+                  key="name"
+                  initial={{ opacity: 0, height: 0 }}
+                  animate={{ opacity: 1, height: 'auto' }}
+                  exit={{ opacity: 0, height: 0 }}
+                  transition={{ duration: 0.25 }}
+                  style={{ overflow: 'hidden' }}
+                >
+                  <FieldLabel htmlFor="login-name">Commander Name</FieldLabel>
+                  <input
+                    id="login-name"
+                    type="text"
+                    placeholder="Admiral Vance"
+                    autoComplete="username"
+                    value={displayName}
+                    onChange={(e) => setDisplayName(e.target.value)}
+                  />
+                </motion.div>
+              )}
+            </AnimatePresence>
+            <div>
+              <FieldLabel htmlFor="login-email">Email</FieldLabel>
+              <input
+                id="login-email"
+                type="email"
+                required
+                placeholder="commander@example.com"
+                autoComplete="email"
+                value={email}
+                onChange={(e) => setEmail(e.target.value)}
+              />
+            </div>
+            <div>
+              <FieldLabel htmlFor="login-password">Password</FieldLabel>
+              <input
+                id="login-password"
+                type="password"
+                required
+                minLength={8}
+                placeholder="••••••••"
+                autoComplete={registering ? 'new-password' : 'current-password'}
+                value={password}
+                onChange={(e) => setPassword(e.target.value)}
+              />
+            </div>
+            <AnimatePresence>
+              {error && (
+                <motion.div
+                  key="error"
+                  className="error-banner"
+                  role="alert"
+                  initial={{ opacity: 0 }}
+                  animate={{ opacity: 1 }}
+                  exit={{ opacity: 0 }}
+                  transition={{ duration: 0.2 }}
+                >
+                  {error}
+                </motion.div>
+              )}
+            </AnimatePresence>
+            <label
+              style={{
+                display: 'flex',
+                alignItems: 'center',
+                gap: 8,
+                fontFamily: 'var(--font-mono)',
+                fontSize: 11,
+                color: 'var(--text-dim)',
+                cursor: 'pointer',
+              }}
+            >
+              <input
+                type="checkbox"
+                checked={remember}
+                onChange={(e) => setRemember(e.target.checked)}
+                style={{ width: 13, height: 13, accentColor: 'var(--brass)' }}
+              />
+              Remember me on this device
+            </label>
+            <button
+              type="submit"
+              className="btn btn-primary"
+              disabled={submitting}
+              style={{ width: '100%', fontSize: 12, letterSpacing: 3 }}
+            >
+              {submitting ? <Pulsing>AUTHENTICATING</Pulsing> : registering ? 'ENLIST' : 'COME ABOARD'}
+            </button>
+          </form>
+
+          {!registering && (
+            <PasswordResetPanel email={email} state={reset} update={updateReset} setError={setError} />
+          )}
+        </div>
+      </motion.div>
+    </div>
+  );
+}

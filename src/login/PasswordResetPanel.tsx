@@ -1,0 +1,196 @@
+import { AnimatePresence, motion } from 'motion/react';
+import type { CSSProperties } from 'react';
+import { authConfirmPasswordReset, authResetPassword } from '../api/commands';
+import { cleanErrorText } from '../api/cleanErrorText';
+import { FieldLabel } from './FieldLabel';
+
+export type ResetStep = 'offer' | 'sent' | 'code' | 'changed';
+
+export interface ResetState {
+  step: ResetStep;
+  code: string;
+  newPassword: string;
+  confirmation: string;
+  resetting: boolean;
+}
+
+export const INITIAL_RESET: ResetState = { step: 'offer', code: '', newPassword: '', confirmation: '', resetting: false };
+
+const linkButton: CSSProperties = {
+  background: 'none',
+  border: 'none',
+  cursor: 'pointer',
+  fontFamily: 'var(--font-mono)',
+  fontSize: 11,
+  color: 'var(--text-dim)',
+  letterSpacing: 0.5,
+};
+
+const notice: CSSProperties = {
+  fontFamily: 'var(--font-mono)',
+  fontSize: 12,
+  color: 'var(--holo)',
+  background: 'var(--holo-ghost)',
+  border: '1px solid rgba(86, 200, 232, 0.25)',
+  padding: '10px 12px',
+  borderRadius: 'var(--radius-sm)',
+};
+
+const fadeIn = { initial: { opacity: 0 }, animate: { opacity: 1 }, transition: { duration: 0.25 } };
+
+// The password-reset sub-flow of the sign-in screen: request a mail, then set a new password with
+// the code from it. Its state lives in the screen, so it survives a switch to registration and back.
+export function PasswordResetPanel({
+  email,
+  state,
+  update,
+  setError,
+}: {
+  email: string;
+  state: ResetState;
+  update: (patch: Partial<ResetState>) => void;
+  setError: (e: string) => void;
+}) {
+  const requestReset = async () => {
+    if (email.trim() === '') {
+      setError('Enter your email first');
+      return;
+    }
+    setError('');
+    try {
+      await authResetPassword(email);
+      update({ step: 'sent' });
+    } catch (e) {
+      setError(cleanErrorText(e));
+    }
+  };
+
+  const confirmReset = async () => {
+    setError('');
+    const token = state.code.trim();
+    if (token === '') return setError('Reset code is required.');
+    if (state.newPassword.length < 8) return setError('Password must be at least 8 characters.');
+    if (state.newPassword !== state.confirmation) return setError('Passwords do not match.');
+    update({ resetting: true });
+    try {
+      await authConfirmPasswordReset(token, state.newPassword);
+      update({ step: 'changed', code: '', newPassword: '', confirmation: '', resetting: false });
+    } catch (e) {
+      setError(cleanErrorText(e));
+      update({ resetting: false });
+    }
+  };
+
+  return (
+    <div className="password-reset" style={{ marginTop: 18, textAlign: state.step === 'code' ? 'left' : 'center' }}>
+      {state.step === 'offer' && (
+        <button type="button" style={linkButton} onClick={() => void requestReset()}>
+          Forgot password?
+        </button>
+      )}
+      {state.step === 'sent' && (
+        <motion.div {...fadeIn} style={{ display: 'flex', flexDirection: 'column', gap: 10, alignItems: 'center' }}>
+          <div style={notice}>Reset link sent. Check your email.</div>
+          <button
+            type="button"
+            style={{ ...linkButton, color: 'var(--holo-dim)' }}
+            onClick={() => update({ step: 'code' })}
+          >
+            I have a reset code
+          </button>
+        </motion.div>
+      )}
+      <AnimatePresence initial={false}>
+        {state.step === 'code' && (
+          <motion.div
+            key="code"
+            initial={{ opacity: 0, height: 0 }}
+            animate={{ opacity: 1, height: 'auto' }}
+            transition={{ duration: 0.3 }}
+            style={{ overflow: 'hidden' }}
+          >
+            <div style={{ display: 'flex', flexDirection: 'column', gap: 14 }}>
+              <div style={notice}>Paste the reset code from your email below.</div>
+              <div>
+                <FieldLabel htmlFor="reset-code">Reset Code</FieldLabel>
+                <input
+                  id="reset-code"
+                  type="text"
+                  placeholder="Paste code from email"
+                  autoComplete="off"
+                  style={{ fontSize: 12 }}
+                  value={state.code}
+                  onChange={(e) => update({ code: e.target.value })}
+                />
+              </div>
+              <div>
+                <FieldLabel htmlFor="reset-new-password">New Password</FieldLabel>
+                <input
+                  id="reset-new-password"
+                  type="password"
+                  placeholder="••••••••"
+                  autoComplete="new-password"
+                  minLength={8}
+                  value={state.newPassword}
+                  onChange={(e) => update({ newPassword: e.target.value })}
+                />
+              </div>
+              <div>
+                <FieldLabel htmlFor="reset-confirm-password">Confirm Password</FieldLabel>
+                <input
+                  id="reset-confirm-password"
+                  type="password"
+                  placeholder="••••••••"
+                  autoComplete="new-password"
+                  minLength={8}
+                  value={state.confirmation}
+                  onChange={(e) => update({ confirmation: e.target.value })}
+                />
+              </div>
+              <button
+                type="button"
+                className="btn btn-primary"
+                style={{ width: '100%' }}
+                disabled={state.resetting}
+                onClick={() => void confirmReset()}
+              >
+                {state.resetting ? <Pulsing>RESETTING</Pulsing> : 'RESET PASSWORD'}
+              </button>
+              <button
+                type="button"
+                style={{ ...linkButton, alignSelf: 'center' }}
+                onClick={() => {
+                  update({ step: 'sent' });
+                  setError('');
+                }}
+              >
+                Back to sign in
+              </button>
+            </div>
+          </motion.div>
+        )}
+      </AnimatePresence>
+      {state.step === 'changed' && (
+        <motion.div
+          {...fadeIn}
+          style={{
+            ...notice,
+            color: 'var(--success)',
+            background: 'rgba(85, 217, 138, 0.08)',
+            border: '1px solid rgba(85, 217, 138, 0.25)',
+          }}
+        >
+          Password changed! You can now sign in.
+        </motion.div>
+      )}
+    </div>
+  );
+}
+
+export function Pulsing({ children }: { children: string }) {
+  return (
+    <motion.span animate={{ opacity: [1, 0.4, 1] }} transition={{ duration: 1.5, repeat: Infinity }}>
+      {children}
+    </motion.span>
+  );
+}

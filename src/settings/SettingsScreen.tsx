@@ -1,0 +1,280 @@
+import { AnimatePresence, motion } from 'motion/react';
+import { useEffect, useRef, useState } from 'react';
+import { cleanErrorText } from '../api/cleanErrorText';
+import { getAppVersion, invoke, loadDialogApi } from '../shell-api';
+import type { LauncherSettings, Session } from '../types';
+import { SettingRow, SettingsSection, ToggleRow } from './SettingsParts';
+import { UninstallPanel } from './UninstallPanel';
+
+export const SAVED_INDICATOR_MS = 2_000;
+
+// The two settings writers of the native side share one temporary file, so this view runs at
+// most one write at a time; a write asked for meanwhile is dropped. It also writes nothing before
+// the stored settings have been read, so the page's defaults never overwrite the file.
+export function SettingsScreen({
+  session,
+  settings,
+  settingsLoaded = true,
+  onBack,
+  onLogout,
+  onSettingsChange,
+}: {
+  session: Session;
+  settings: LauncherSettings;
+  settingsLoaded?: boolean;
+  onBack: () => void;
+  onLogout: () => void | Promise<void>;
+  onSettingsChange: () => void | Promise<void>;
+}) {
+  const [path, setPath] = useState(settings.install_path);
+  const [channel, setChannel] = useState(settings.build_channel);
+  const [pathError, setPathError] = useState<string | null>(null);
+  const [saved, setSaved] = useState(false);
+  const [version, setVersion] = useState('1.0.0');
+  const [writing, setWriting] = useState(false);
+  const writeBusy = useRef(false);
+  const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const alive = useRef(true);
+  const edited = path !== settings.install_path || channel !== settings.build_channel;
+
+  useEffect(() => {
+    alive.current = true;
+    getAppVersion().then(
+      (v) => alive.current && setVersion(String(v)),
+      () => {},
+    );
+    return () => {
+      alive.current = false;
+      if (savedTimer.current !== null) clearTimeout(savedTimer.current);
+    };
+  }, []);
+
+  // When the start-up read failed, try once more now that the player wants to change something;
+  // once the stored settings arrive, the untouched form takes them over.
+  const openedLoaded = useRef(settingsLoaded);
+  const reread = useRef(onSettingsChange);
+  useEffect(() => {
+    if (!openedLoaded.current) void reread.current();
+  }, []);
+  useEffect(() => {
+    if (settingsLoaded && !openedLoaded.current) {
+      openedLoaded.current = true;
+      setPath(settings.install_path);
+      setChannel(settings.build_channel);
+    }
+  }, [settingsLoaded, settings.install_path, settings.build_channel]);
+
+  const showSaved = () => {
+    if (!alive.current) return;
+    setSaved(true);
+    if (savedTimer.current !== null) clearTimeout(savedTimer.current);
+    savedTimer.current = setTimeout(() => setSaved(false), SAVED_INDICATOR_MS);
+  };
+
+  // Runs one settings write unless another is running or the settings were never read.
+  const write = async (run: () => Promise<void>) => {
+    if (writeBusy.current) return;
+    if (!settingsLoaded) {
+      console.error('Save failed:', 'the stored settings have not been read yet');
+      return;
+    }
+    writeBusy.current = true;
+    setWriting(true);
+    try {
+      await run();
+    } finally {
+      writeBusy.current = false;
+      if (alive.current) setWriting(false);
+    }
+  };
+
+  const saveSettings = async (next: LauncherSettings): Promise<boolean> => {
+    try {
+      await invoke<null>('save_settings', { settings: next });
+    } catch (e) {
+      console.error('Save failed:', e);
+      return false;
+    }
+    await onSettingsChange();
+    showSaved();
+    return true;
+  };
+
+  const toggle = (key: 'auto_update' | 'sound_effects', value: boolean) =>
+    write(async () => {
+      await saveSettings({ ...settings, [key]: value });
+    });
+
+  const apply = () =>
+    write(async () => {
+      setPathError(null);
+      if (path !== settings.install_path) {
+        try {
+          await invoke<null>('set_install_path', { path });
+        } catch (e) {
+          if (alive.current) setPathError(cleanErrorText(e));
+          return;
+        }
+      }
+      await saveSettings({ ...settings, install_path: path, build_channel: channel });
+    });
+
+  const cancel = () => {
+    setPath(settings.install_path);
+    setChannel(settings.build_channel);
+    setPathError(null);
+  };
+
+  const browse = async () => {
+    try {
+      const dialog = await loadDialogApi();
+      const chosen = await dialog.open({ directory: true, title: 'Select Install Location' });
+      if (typeof chosen === 'string' && alive.current) {
+        setPath(chosen);
+        setPathError(null);
+      }
+    } catch (e) {
+      console.error('Failed to open folder dialog:', e);
+    }
+  };
+
+  return (
+    <div className="page settings-screen">
+      <motion.div
+        initial={{ opacity: 0, x: 30 }}
+        animate={{ opacity: 1, x: 0 }}
+        exit={{ opacity: 0, x: -30 }}
+        transition={{ duration: 0.3 }}
+        style={{ maxWidth: 760, margin: '0 auto' }}
+      >
+        <div style={{ display: 'flex', alignItems: 'center', gap: 16, marginBottom: 32 }}>
+          <button type="button" className="btn btn-ghost" onClick={onBack}>
+            <svg width={8} height={10} viewBox="0 0 8 10" aria-hidden="true">
+              <path d="M6.5 1 2 5l4.5 4" fill="none" stroke="currentColor" strokeWidth={1.4} />
+            </svg>
+            BACK
+          </button>
+          <h2 style={{ flex: 1 }}>SETTINGS</h2>
+          <AnimatePresence>
+            {saved && (
+              <motion.span
+                key="saved"
+                initial={{ opacity: 0, x: 10 }}
+                animate={{ opacity: 1, x: 0 }}
+                exit={{ opacity: 0 }}
+                style={{
+                  fontFamily: 'var(--font-display)',
+                  fontSize: 10,
+                  letterSpacing: 2,
+                  color: 'var(--success)',
+                }}
+              >
+                SAVED
+              </motion.span>
+            )}
+          </AnimatePresence>
+        </div>
+
+        <SettingsSection title="ACCOUNT">
+          <div
+            style={{
+              display: 'flex',
+              alignItems: 'center',
+              justifyContent: 'space-between',
+              gap: 16,
+              padding: '16px 20px',
+            }}
+          >
+            <div>
+              <div style={{ color: 'var(--text-primary)', fontWeight: 500 }}>{session.display_name}</div>
+              <div style={{ fontSize: 12, fontFamily: 'var(--font-mono)', color: 'var(--text-dim)' }}>
+                {session.email}
+              </div>
+            </div>
+            <button type="button" className="btn btn-danger" onClick={() => void onLogout()}>
+              LOG OUT
+            </button>
+          </div>
+        </SettingsSection>
+
+        <SettingsSection title="GAME">
+          <SettingRow label="Install Path" description="Where the game files are stored">
+            <div style={{ display: 'flex', gap: 8 }}>
+              <input
+                type="text"
+                aria-label="Install Path"
+                value={path}
+                style={{ fontSize: 12 }}
+                onChange={(e) => {
+                  setPath(e.target.value);
+                  setPathError(null);
+                }}
+              />
+              <button type="button" className="btn" onClick={() => void browse()}>
+                BROWSE
+              </button>
+            </div>
+            {pathError !== null && (
+              <div role="alert" style={{ marginTop: 8, color: 'var(--danger)', fontSize: 12 }}>
+                {pathError}
+              </div>
+            )}
+          </SettingRow>
+          <SettingRow label="Update Channel" description="Everyone is on Playtest right now">
+            <select aria-label="Update Channel" value={channel} onChange={(e) => setChannel(e.target.value)}>
+              <option value="playtest">Playtest</option>
+            </select>
+          </SettingRow>
+          {edited && (
+            <div className="apply-row" style={{ display: 'flex', gap: 8, padding: '4px 20px 14px' }}>
+              <button type="button" className="btn btn-primary" disabled={writing} onClick={() => void apply()}>
+                APPLY
+              </button>
+              <button type="button" className="btn btn-ghost" onClick={cancel}>
+                CANCEL
+              </button>
+            </div>
+          )}
+        </SettingsSection>
+
+        <SettingsSection title="LAUNCHER">
+          <ToggleRow
+            label="Auto-Update"
+            description="Automatically download game updates"
+            checked={settings.auto_update}
+            onChange={(v) => void toggle('auto_update', v)}
+          />
+          <ToggleRow
+            label="Sound Effects"
+            description="Play sounds on button hover and click"
+            checked={settings.sound_effects}
+            onChange={(v) => void toggle('sound_effects', v)}
+          />
+          <ToggleRow
+            label="Minimize to Tray"
+            description="Keep launcher running in system tray when closed (Coming Soon)"
+            checked={false}
+            onChange={() => {}}
+            disabled
+          />
+        </SettingsSection>
+
+        <SettingsSection title="UNINSTALL">
+          <UninstallPanel />
+        </SettingsSection>
+
+        <footer
+          style={{
+            marginTop: 40,
+            paddingTop: 20,
+            borderTop: '1px solid var(--panel-border)',
+            fontSize: 11,
+            color: 'var(--text-dim)',
+          }}
+        >
+          Veltrane Launcher v{version}
+        </footer>
+      </motion.div>
+    </div>
+  );
+}
