@@ -62,16 +62,6 @@ std::string_view bridge_script() {
     e.preventDefault();
     invoke('plugin:shell|open', { path: address }).catch(() => {});
   });
-
-  // Drag regions: only a press on an element that itself carries the marker counts.
-  document.addEventListener('mousedown', (e) => {
-    if (e.button !== 0 || !(e.target instanceof Element)) return;
-    const marker = e.target.getAttribute('data-drag-region');
-    if (marker === null || marker === 'false') return;
-    e.preventDefault();
-    const command = e.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
-    invoke('plugin:window|' + command, { label: 'main' }).catch(() => {});
-  });
 })();
 )JS";
 }

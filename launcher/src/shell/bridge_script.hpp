@@ -6,8 +6,8 @@
 namespace veltrane::shell {
 
 // Installs window.__launcherBridge (invoke, registerCallback, unregisterCallback, runCallback) over
-// the "launcher" message channel, opens "_blank" links in the system's browser and turns presses
-// on drag regions (elements carrying data-drag-region) into window moves.
+// the "launcher" message channel and opens "_blank" links in the system's browser. (The page
+// moves the window itself from its drag regions, with plugin:window|start_dragging.)
 std::string_view bridge_script();
 
 // Posts "ready" on the "launcherProbe" channel once the page's own scripts have run

@@ -21,6 +21,7 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script_dialog, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
     auto type = webkit_script_dialog_get_dialog_type(script_dialog);
+
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)
         return FALSE; // prompt and leave-page questions keep the web view's own dialogs
     if (!shell.window)

@@ -93,6 +93,8 @@ GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
 constexpr const char* window_css = R"CSS(
 window.launcher-window, window.launcher-window.background { background-color: transparent; }
 window.launcher-window decoration { border-radius: 0; }
+window.launcher-window.solid-csd { padding: 0; box-shadow: none; }
+window.launcher-window.solid-csd decoration { margin: 0; padding: 0; border: none; box-shadow: none; }
 )CSS";
 
 GtkWidget* create_window(Shell& shell) {

@@ -13,6 +13,13 @@ if (bridge) {
     button.addEventListener('click', () =>
       bridge.invoke('plugin:window|' + button.dataset.window, { label: 'main' }).catch(() => {}));
   }
+  // Moving the window by its bar, as the launcher's page does.
+  document.addEventListener('mousedown', (e) => {
+    if (e.button !== 0 || !(e.target instanceof Element) || !e.target.hasAttribute('data-drag-region')) return;
+    e.preventDefault();
+    const command = e.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
+    bridge.invoke('plugin:window|' + command, { label: 'main' }).catch(() => {});
+  });
   bridge.invoke('plugin:app|version', {}).then((v) => {
     document.getElementById('version').textContent = 'Launcher v' + v;
   });
