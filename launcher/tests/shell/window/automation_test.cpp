@@ -1,0 +1,92 @@
+// The real launcher driven by WebKitWebDriver through its --automation start flag.
+#include "child_process.hpp"
+#include "shell_harness.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+namespace veltrane::test {
+namespace {
+
+int free_loopback_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+class Driver {
+  public:
+    Driver() : port_(free_loopback_port()), http_("127.0.0.1", port_) {
+        auto home = test_home() / "automation";
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        process_ = start_process(
+            {"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port_)},
+            {{"HOME", home.string()},
+             {"XDG_CONFIG_HOME", (home / ".config").string()},
+             {"XDG_DATA_HOME", (home / ".local/share").string()}},
+            false);
+        http_.set_read_timeout(60, 0);
+        for (int i = 0; i < 100 && !http_.Get("/status"); ++i)
+            std::this_thread::sleep_for(50ms);
+    }
+    ~Driver() { stop_process(process_.pid); }
+
+    Json call(const std::string& method, const std::string& path, const Json& body = nullptr) {
+        httplib::Result r = method == "GET" ? http_.Get(path)
+                            : method == "DELETE"
+                                ? http_.Delete(path)
+                                : http_.Post(path, body.dump(), "application/json");
+        if (!r)
+            return Json{{"transport error", httplib::to_string(r.error())}};
+        return Json::parse(r->body, nullptr, false);
+    }
+
+  private:
+    int port_;
+    httplib::Client http_;
+    ChildProcess process_;
+};
+
+TEST(ShellAutomation, WebDriverDrivesTheLaunchersWindow) {
+    Driver driver;
+    Json caps = {{"capabilities",
+                  {{"alwaysMatch",
+                    {{"webkitgtk:browserOptions",
+                      {{"binary", FIXTURE_LAUNCHER}, {"args", Json::array({"--automation"})}}}}}}}};
+    auto session = driver.call("POST", "/session", caps);
+    ASSERT_TRUE(session.contains("value") && session["value"].contains("sessionId"))
+        << session.dump();
+    const std::string base = "/session/" + session["value"]["sessionId"].get<std::string>();
+
+    auto url = driver.call("GET", base + "/url");
+    EXPECT_EQ(url["value"], "kess://localhost/") << url.dump();
+
+    auto version =
+        driver.call("POST", base + "/execute/async",
+                    {{"script", "const done = arguments[arguments.length - 1];"
+                                "window.__launcherBridge.invoke('plugin:app|version', {})"
+                                ".then(done, (e) => done('failed: ' + e));"},
+                     {"args", Json::array()}});
+    EXPECT_EQ(version["value"], "1.2.3") << version.dump();
+
+    auto rect = driver.call("GET", base + "/window/rect");
+    EXPECT_EQ(rect["value"]["width"], 1280) << rect.dump();
+    EXPECT_EQ(rect["value"]["height"], 800) << rect.dump();
+
+    driver.call("DELETE", base);
+}
+
+} // namespace
+} // namespace veltrane::test
