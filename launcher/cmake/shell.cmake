@@ -5,24 +5,16 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
-# Build-time settings of the self-update service, carried in the application context.
-set(KESS_UPDATER_ENDPOINT "https://releases.veltrane-storage.net/kess-launcher/latest.json"
-    CACHE STRING "Address of the launcher's release document (https)")
-set(KESS_UPDATER_PUBKEY
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRDhGREQ1RjE3NUEzMkRFNgpSV1RtTGFOMThkWDkyRUNMK0NQbWtJbFNPNWp3TEtBNkw5N3NXWmdXeExJTjJmZGxHVzYvN1o1NQo="
-    CACHE STRING "Base64 of the minisign public key file that release packages are verified against")
-
 # The tool that turns a built page folder into Brotli streams, hashes and a generated table.
 add_executable(embed_page tools/embed_page/embed_page.cpp)
 target_link_libraries(embed_page PRIVATE PkgConfig::BROTLI PkgConfig::CRYPTO fmt::fmt)
 
 file(GLOB_RECURSE shell_sources CONFIGURE_DEPENDS src/shell/*.cpp src/context/*.cpp)
 add_library(launcher_shell STATIC ${shell_sources})
+# The updater's build-time settings (KESS_UPDATER_ENDPOINT, KESS_UPDATER_PUBKEY) come with
+# launcher_core; the application context carries them.
 target_link_libraries(launcher_shell PUBLIC
     launcher_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::LIBSECRET PkgConfig::BROTLI)
-target_compile_definitions(launcher_shell PRIVATE
-    KESS_UPDATER_ENDPOINT="${KESS_UPDATER_ENDPOINT}"
-    KESS_UPDATER_PUBKEY="${KESS_UPDATER_PUBKEY}")
 
 set(page_generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
 set(fixture_page_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/fixture_page)

@@ -27,10 +27,8 @@ int free_loopback_port() {
 
 class Driver {
   public:
-    Driver() : port_(free_loopback_port()), http_("127.0.0.1", port_) {
-        auto home = test_home() / "automation";
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home);
+    explicit Driver(const std::filesystem::path& home)
+        : port_(free_loopback_port()), http_("127.0.0.1", port_) {
         process_ = start_process(
             {"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port_)},
             {{"HOME", home.string()},
@@ -59,13 +57,35 @@ class Driver {
     ChildProcess process_;
 };
 
+const Json launcher_capabilities = {
+    {"capabilities",
+     {{"alwaysMatch",
+       {{"webkitgtk:browserOptions",
+         {{"binary", FIXTURE_LAUNCHER}, {"args", Json::array({"--automation"})}}}}}}}};
+
+std::filesystem::path fresh_home(const std::string& name) {
+    auto home = test_home() / name;
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    return home;
+}
+
+// Runs a script in the page of a new session and ends the session (the launcher closes).
+Json in_new_session(const std::filesystem::path& home, const std::string& async_script) {
+    Driver driver(home);
+    auto session = driver.call("POST", "/session", launcher_capabilities);
+    if (!session.contains("value") || !session["value"].contains("sessionId"))
+        return Json{{"no session", session}};
+    const std::string base = "/session/" + session["value"]["sessionId"].get<std::string>();
+    auto result = driver.call("POST", base + "/execute/async",
+                              {{"script", async_script}, {"args", Json::array()}});
+    driver.call("DELETE", base);
+    return result["value"];
+}
+
 TEST(ShellAutomation, WebDriverDrivesTheLaunchersWindow) {
-    Driver driver;
-    Json caps = {{"capabilities",
-                  {{"alwaysMatch",
-                    {{"webkitgtk:browserOptions",
-                      {{"binary", FIXTURE_LAUNCHER}, {"args", Json::array({"--automation"})}}}}}}}};
-    auto session = driver.call("POST", "/session", caps);
+    Driver driver(fresh_home("automation"));
+    auto session = driver.call("POST", "/session", launcher_capabilities);
     ASSERT_TRUE(session.contains("value") && session["value"].contains("sessionId"))
         << session.dump();
     const std::string base = "/session/" + session["value"]["sessionId"].get<std::string>();
@@ -86,6 +106,18 @@ TEST(ShellAutomation, WebDriverDrivesTheLaunchersWindow) {
     EXPECT_EQ(rect["value"]["height"], 800) << rect.dump();
 
     driver.call("DELETE", base);
+}
+
+TEST(ShellAutomation, LocalStorageLastsAcrossStartsInTheApplicationDataFolder) {
+    auto home = fresh_home("web-data");
+    auto stored = in_new_session(home, "const done = arguments[arguments.length - 1];"
+                                       "localStorage.setItem('kess_music_muted', 'true');"
+                                       "done(localStorage.getItem('kess_music_muted'));");
+    ASSERT_EQ(stored, "true") << stored.dump();
+    auto read = in_new_session(home, "const done = arguments[arguments.length - 1];"
+                                     "done(localStorage.getItem('kess_music_muted'));");
+    EXPECT_EQ(read, "true") << read.dump();
+    EXPECT_TRUE(std::filesystem::exists(home / ".config/com.veltrane.launcher/webview/data"));
 }
 
 } // namespace
