@@ -37,9 +37,21 @@ add_executable(veltrane-launcher src/main/main.cpp)
 target_link_libraries(veltrane-launcher PRIVATE launcher_page launcher_shell)
 set_target_properties(veltrane-launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The stand-in page (tests/shell/fixture_page): the tests' page, and the benchmarks'.
+file(GLOB fixture_page_files CONFIGURE_DEPENDS ${fixture_page_dir}/* ${fixture_page_dir}/assets/*)
+add_custom_command(
+    OUTPUT ${page_generated}/fixture_page_assets.cpp
+    COMMAND embed_page ${fixture_page_dir} ${page_generated} fixture_page_assets
+    DEPENDS embed_page ${fixture_page_files}
+    COMMENT "Embedding the fixture page"
+    VERBATIM)
+add_library(fixture_page STATIC ${page_generated}/fixture_page_assets.cpp)
+target_include_directories(fixture_page PRIVATE src)
+
 # Benchmarks (built with the launcher, run by hand; see bench/*/README.md).
 set(bench_dir ${CMAKE_CURRENT_SOURCE_DIR}/../bench)
-if(EXISTS ${bench_dir}/startup/startup_bench.cpp)
-  add_executable(startup_bench ${bench_dir}/startup/startup_bench.cpp)
-  target_link_libraries(startup_bench PRIVATE launcher_shell)
-endif()
+add_executable(startup_bench ${bench_dir}/startup/startup_bench.cpp)
+target_link_libraries(startup_bench PRIVATE launcher_shell)
+add_executable(roundtrip_bench ${bench_dir}/roundtrip/roundtrip_bench.cpp)
+target_include_directories(roundtrip_bench PRIVATE tests/shell)
+target_link_libraries(roundtrip_bench PRIVATE fixture_page launcher_shell)

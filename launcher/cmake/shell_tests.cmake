@@ -1,16 +1,6 @@
 # Tests of the shell: headless suites for the context and the serving rules, and window suites
 # that run a real WebKitGTK window under xvfb-run with a session bus and a test keyring.
 
-file(GLOB fixture_page_files CONFIGURE_DEPENDS ${fixture_page_dir}/* ${fixture_page_dir}/assets/*)
-add_custom_command(
-    OUTPUT ${page_generated}/fixture_page_assets.cpp
-    COMMAND embed_page ${fixture_page_dir} ${page_generated} fixture_page_assets
-    DEPENDS embed_page ${fixture_page_files}
-    COMMENT "Embedding the fixture page"
-    VERBATIM)
-add_library(fixture_page STATIC ${page_generated}/fixture_page_assets.cpp)
-target_include_directories(fixture_page PRIVATE src)
-
 # The launcher with the tests' page, and one whose page cannot make a context.
 add_executable(veltrane-launcher-fixture src/main/main.cpp tests/shell/fixture_launcher_assets.cpp)
 target_include_directories(veltrane-launcher-fixture PRIVATE tests/shell)
