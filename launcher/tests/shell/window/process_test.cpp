@@ -86,3 +86,53 @@ TEST(ShellProcess, RestartAppStartsANewInstanceWithTheSameArguments) {
 
 } // namespace
 } // namespace veltrane::test
+
+namespace veltrane::test {
+namespace {
+
+// A desktop without a secret service: a session bus of its own on which nothing provides one.
+// The token store's calls fail with a text instead of waiting.
+TEST(ShellProcess, TokenStoreFailsWithoutASecretService) {
+    auto home = fresh_home("no-secrets");
+    auto data = home / ".config/com.veltrane.launcher";
+    ASSERT_TRUE(platform::create_directories(data));
+    ASSERT_TRUE(platform::write_file(data / "fixture.dat", R"({"token_probe": true})"));
+
+    const auto socket_path = home / "bus";
+    ASSERT_TRUE(platform::write_file(
+        home / "bus.conf",
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+        "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:path=" +
+            socket_path.string() +
+            "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+            "<allow own=\"*\"/></policy></busconfig>\n"));
+    auto bus = start_process(
+        {"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + (home / "bus.conf").string()}, {},
+        false);
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket_path); ++i)
+        std::this_thread::sleep_for(50ms);
+
+    auto env = home_env(home);
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket_path.string();
+    auto launcher = start_process({FIXTURE_LAUNCHER}, env, false);
+
+    Json result;
+    for (int i = 0; i < 300 && result.is_null(); ++i) {
+        auto j =
+            Json::parse(platform::read_file(data / "fixture.dat").value_or("{}"), nullptr, false);
+        if (j.is_object() && j.contains("token_probe_result"))
+            result = j["token_probe_result"];
+        std::this_thread::sleep_for(100ms);
+    }
+    stop_process(launcher.pid);
+    stop_process(bus.pid);
+    ASSERT_TRUE(result.is_object()) << "the page never got an answer";
+    ASSERT_TRUE(result.contains("error")) << result.dump();
+    EXPECT_TRUE(result["error"].get<std::string>().starts_with("the token store is unavailable: "))
+        << result.dump();
+}
+
+} // namespace
+} // namespace veltrane::test

@@ -1,5 +1,6 @@
 // The stand-in page's script: title-bar buttons, the version line, and a start counter kept in
-// the page's store (a "restart_requested" entry makes the page restart the launcher once).
+// the page's store. Tests leave requests in that store: "token_probe" (read the token store once
+// and keep the answer) and "restart_requested" (restart the launcher once).
 export const marker = 'fixture-main';
 
 const bridge = window.__launcherBridge;
@@ -27,6 +28,14 @@ if (bridge) {
     const rid = await bridge.invoke('plugin:store|load', { path: 'fixture.dat', options: {} });
     const [starts] = await bridge.invoke('plugin:store|get', { rid, key: 'starts' });
     await bridge.invoke('plugin:store|set', { rid, key: 'starts', value: (starts || 0) + 1 });
+    // A test asks for one token-store read and finds its answer in the store.
+    const [probe] = await bridge.invoke('plugin:store|get', { rid, key: 'token_probe' });
+    if (probe) {
+      const answer = await bridge.invoke('plugin:token-store|load', {}).then(
+        (ok) => ({ ok }),
+        (error) => ({ error }));
+      await bridge.invoke('plugin:store|set', { rid, key: 'token_probe_result', value: answer });
+    }
     const [restart] = await bridge.invoke('plugin:store|get', { rid, key: 'restart_requested' });
     if (restart) {
       await bridge.invoke('plugin:store|delete', { rid, key: 'restart_requested' });
