@@ -20,9 +20,11 @@ target_include_directories(shell_window_tests PRIVATE tests tests/shell)
 target_link_libraries(shell_window_tests PRIVATE fixture_page launcher_shell PkgConfig::HTTPLIB
     GTest::gtest)
 target_compile_definitions(shell_window_tests PRIVATE
+    LAUNCHER="$<TARGET_FILE:veltrane-launcher>"
     FIXTURE_LAUNCHER="$<TARGET_FILE:veltrane-launcher-fixture>"
     BROKEN_LAUNCHER="$<TARGET_FILE:veltrane-launcher-broken>")
-add_dependencies(shell_window_tests veltrane-launcher-fixture veltrane-launcher-broken)
+add_dependencies(shell_window_tests veltrane-launcher veltrane-launcher-fixture
+    veltrane-launcher-broken)
 
 # One ctest entry per suite; every entry gets its own display, bus and keyring. Xvfb servers are
 # started one at a time (xvfb-run -a picks its display number racily).

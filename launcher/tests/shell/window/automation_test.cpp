@@ -57,11 +57,13 @@ class Driver {
     ChildProcess process_;
 };
 
-const Json launcher_capabilities = {
-    {"capabilities",
-     {{"alwaysMatch",
-       {{"webkitgtk:browserOptions",
-         {{"binary", FIXTURE_LAUNCHER}, {"args", Json::array({"--automation"})}}}}}}}};
+Json capabilities(const char* binary) {
+    return {{"capabilities",
+             {{"alwaysMatch",
+               {{"webkitgtk:browserOptions",
+                 {{"binary", binary}, {"args", Json::array({"--automation"})}}}}}}}};
+}
+const Json launcher_capabilities = capabilities(FIXTURE_LAUNCHER);
 
 std::filesystem::path fresh_home(const std::string& name) {
     auto home = test_home() / name;
@@ -71,9 +73,10 @@ std::filesystem::path fresh_home(const std::string& name) {
 }
 
 // Runs a script in the page of a new session and ends the session (the launcher closes).
-Json in_new_session(const std::filesystem::path& home, const std::string& async_script) {
+Json in_new_session(const std::filesystem::path& home, const std::string& async_script,
+                    const Json& caps = launcher_capabilities) {
     Driver driver(home);
-    auto session = driver.call("POST", "/session", launcher_capabilities);
+    auto session = driver.call("POST", "/session", caps);
     if (!session.contains("value") || !session["value"].contains("sessionId"))
         return Json{{"no session", session}};
     const std::string base = "/session/" + session["value"]["sessionId"].get<std::string>();
@@ -118,6 +121,25 @@ TEST(ShellAutomation, LocalStorageLastsAcrossStartsInTheApplicationDataFolder) {
                                      "done(localStorage.getItem('kess_music_muted'));");
     EXPECT_EQ(read, "true") << read.dump();
     EXPECT_TRUE(std::filesystem::exists(home / ".config/com.veltrane.launcher/webview/data"));
+}
+
+// The launcher's own page under its own policy: its scripts run and it talks to the shell.
+TEST(ShellAutomation, TheLaunchersPageRendersUnderItsPolicy) {
+    auto page =
+        in_new_session(fresh_home("real-page"),
+                       "const done = arguments[arguments.length - 1];"
+                       "const started = Date.now();"
+                       "(function poll() {"
+                       "  const text = document.body ? document.body.innerText : '';"
+                       "  if (text.includes('1.2.3') || Date.now() - started > 15000)"
+                       "    done({ rendered: document.getElementById('root').children.length,"
+                       "           version: text.includes('1.2.3'), title: document.title });"
+                       "  else setTimeout(poll, 100);"
+                       "})();",
+                       capabilities(LAUNCHER));
+    EXPECT_GT(page["rendered"], 0) << page.dump();
+    EXPECT_EQ(page["version"], true) << page.dump();
+    EXPECT_EQ(page["title"], "Veltrane") << page.dump();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <libsecret/secret.h>
 
 #include <fstream>
+#include <thread>
 
 namespace veltrane::test {
 namespace {
@@ -279,6 +280,16 @@ TEST_F(ShellServices, CloseRunsTheCloseHookAndEndsTheLoop) {
     ASSERT_NE(close, events.end());
     EXPECT_EQ(close->first, "main");
     EXPECT_EQ(events.back().second, shell::WindowEventKind::destroyed);
+}
+
+TEST_F(ShellServices, ExitFromAWorkerEndsTheLoopWithItsCode) {
+    ShellHarness own;
+    auto app = own.shell().app;
+    std::thread([app] { app->exit(7); }).join();
+    ASSERT_TRUE(pump_until([&] { return own.shell().finished; }));
+    EXPECT_EQ(own.shell().exit_code, 7);
+    EXPECT_EQ(own.shell().window, nullptr);
+    EXPECT_EQ(app->app_data_dir(), app_data());
 }
 
 } // namespace
