@@ -70,6 +70,12 @@ void request_exit(Shell& shell, int code);
 // Starts the launcher's own executable again with the same arguments and ends this process with 0.
 [[noreturn]] void restart_process(Shell& shell);
 
+// The parts the shell is built from.
+GtkWidget* create_main_window(Shell& shell);
+WebKitWebView* create_main_web_view(Shell& shell);
+void allow_automation(Shell& shell); // WebKitWebDriver sessions get the main web view
+std::shared_ptr<AppHandle> make_app_handle(const std::shared_ptr<Shell>& shell);
+
 // Runs JavaScript in the page, fire and forget.
 void run_page_script(Shell& shell, const std::string& script);
 
