@@ -47,6 +47,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
     bool ready = false;
     bool finished = false;
     int exit_code = 0;
+    int page_reloads = 0; // after crashes of the page's process
 
     std::vector<EventListener> listeners;
     std::uint64_t next_listener_id = 1;

@@ -49,6 +49,18 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), &shell);
 }
 
+// A crashed page would leave the window empty: show it again, a few times at most.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || shell.finished)
+        return;
+    if (shell.page_reloads < 3) {
+        ++shell.page_reloads;
+        webkit_web_view_reload(view);
+    }
+}
+
 } // namespace
 
 WebKitWebView* create_main_web_view(Shell& shell) {
@@ -70,6 +82,7 @@ WebKitWebView* create_main_web_view(Shell& shell) {
     }
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
     // Files dropped on the window are the shell's; the page does not take them.
     if (shell.main_window().file_drop_handled)
         gtk_drag_dest_unset(GTK_WIDGET(view));

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 namespace veltrane::test {
 namespace {
 
@@ -56,6 +61,45 @@ TEST(ShellWindow, PageBackgroundIsTransparent) {
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
         EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(h.window())), rgba);
     }
+}
+
+// The processes of this test process named `name` (the web view's helpers are its children).
+std::vector<pid_t> own_children_named(const std::string& name) {
+    std::vector<pid_t> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && line.substr(open + 1, close - open - 1) == name)
+            out.push_back(pid);
+    }
+    return out;
+}
+
+TEST(ShellWindow, APageWhoseProcessCrashedIsShownAgain) {
+    ShellHarness h;
+    auto before = h.run("return window.fixture.started;");
+    ASSERT_TRUE(before) << before.error();
+    auto pages = own_children_named("WebKitWebProces");
+    ASSERT_FALSE(pages.empty());
+    for (pid_t p : pages)
+        kill(p, SIGKILL);
+    ASSERT_TRUE(pump_until(
+        [&] {
+            auto again = h.run("return window.fixture ? await window.fixture.started : 0;", 2s);
+            return again && again->is_number() && again->get<int>() > before->get<int>();
+        },
+        30s));
 }
 
 } // namespace
