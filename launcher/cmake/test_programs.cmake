@@ -22,3 +22,12 @@ file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/game_process_lock.cmake"
     "set_tests_properties(${game_process_test_list} PROPERTIES RESOURCE_LOCK veltrane_game_process)\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
     "${CMAKE_CURRENT_BINARY_DIR}/game_process_lock.cmake")
+
+# Runs one download_update; the kill test ends it with SIGKILL at random points of an install.
+add_executable(updates_install_helper tests/programs/updates_install_helper.cpp)
+target_link_libraries(updates_install_helper PRIVATE launcher_core)
+set_target_properties(updates_install_helper PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/test_programs")
+add_dependencies(launcher_tests updates_install_helper)
+target_compile_definitions(launcher_tests PRIVATE
+    UPDATES_INSTALL_HELPER_PATH="$<TARGET_FILE:updates_install_helper>")

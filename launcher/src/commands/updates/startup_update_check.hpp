@@ -1,7 +1,11 @@
 #pragma once
+#include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/update_check.hpp"
 #include "main/app_handle.hpp"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace veltrane {
 
@@ -9,5 +13,12 @@ namespace veltrane {
 // and sends `update-available` with the UpdateInfo to the page when an update is available.
 // Runs on a worker thread; reports nothing on failure.
 void startup_update_check(std::shared_ptr<const AppHandle> app);
+
+// The same with its inputs given: the settings, the context to check against and the sender.
+using EmitEvent = std::function<void(const std::string& event, const std::string& payload_json)>;
+void startup_update_check_with(
+    const LauncherSettings& settings,
+    const std::function<std::expected<UpdateContext, std::string>()>& context,
+    const EmitEvent& emit);
 
 } // namespace veltrane

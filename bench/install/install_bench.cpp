@@ -1,0 +1,138 @@
+// The install benchmark's program.
+//   install_bench generate ROOT CHANNEL VERSION FILES BYTES_PER_FILE
+//     writes a build under ROOT/CHANNEL/VERSION (every second file zstd-compressed), its
+//     manifest and ROOT/CHANNEL/latest.json, plus the peer pipeline's lists in ROOT:
+//     peer_urls.txt (curl -K), peer_zst.txt (files for zstd -d), peer_sha256.txt (sha256sum -c)
+//   install_bench install CDN_URL INSTALL_DIR CHANNEL
+//     one download_update of the channel into INSTALL_DIR; prints the version and wall seconds
+
+#include "commands/updates/download_update.hpp"
+#include "platform/sha256.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <zstd.h>
+
+namespace fs = std::filesystem;
+using namespace veltrane;
+
+namespace {
+
+// Bytes that compress about two to one: a 16-letter alphabet with repeated runs.
+void fill(std::vector<char>& buffer, std::uint64_t& state) {
+    for (std::size_t i = 0; i < buffer.size();) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        if ((state & 0xff) < 24 && i >= 4096) { // copy an earlier stretch
+            std::size_t len = 64 + (state >> 8) % 512;
+            std::size_t from = i - 1 - (state >> 20) % 4096;
+            for (std::size_t k = 0; k < len && i < buffer.size(); ++k)
+                buffer[i++] = buffer[from + k % (i - from)];
+            continue;
+        }
+        for (int k = 0; k < 8 && i < buffer.size(); ++k)
+            buffer[i++] = "etaoinshrdlucmfw"[(state >> (8 + 4 * k)) & 15];
+    }
+}
+
+int generate(const fs::path& root, const std::string& channel, const std::string& version,
+             int files, std::uint64_t bytes_per_file) {
+    BuildManifest m{version, channel, "2026-01-01T00:00:00Z", std::nullopt, {}, 0, 0};
+    auto folder = root / channel / version;
+    fs::create_directories(folder);
+    std::ofstream urls(root / "peer_urls.txt"), zst(root / "peer_zst.txt"),
+        sums(root / "peer_sha256.txt");
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 3);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, 4);
+    std::vector<char> chunk(1 << 20);
+    std::vector<char> out(ZSTD_CStreamOutSize());
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+    for (int i = 0; i < files; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "data/pack%03d/file%03d.bin", i % 10, i);
+        bool compressed = i % 2 == 0;
+        std::string url = std::string(name + 5) + (compressed ? ".zst" : "");
+        for (char& c : url)
+            if (c == '/')
+                c = '_';
+        std::ofstream file(folder / url, std::ios::binary);
+        platform::Sha256 hash;
+        std::uint64_t written = 0;
+        for (std::uint64_t left = bytes_per_file; left > 0 || compressed;) {
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 20));
+            chunk.resize(n);
+            fill(chunk, state);
+            hash.update(chunk.data(), n);
+            left -= n;
+            if (!compressed) {
+                file.write(chunk.data(), static_cast<std::streamsize>(n));
+                written += n;
+                if (left == 0)
+                    break;
+                continue;
+            }
+            ZSTD_inBuffer in{chunk.data(), n, 0};
+            auto mode = left == 0 ? ZSTD_e_end : ZSTD_e_continue;
+            for (bool done = false; !done;) {
+                ZSTD_outBuffer o{out.data(), out.size(), 0};
+                auto rest = ZSTD_compressStream2(cctx, &o, &in, mode);
+                file.write(out.data(), static_cast<std::streamsize>(o.pos));
+                written += o.pos;
+                done = mode == ZSTD_e_end ? rest == 0 : in.pos == in.size;
+            }
+            if (left == 0)
+                break;
+        }
+        auto digest = hash.hex_digest();
+        m.files.push_back({name, digest, bytes_per_file, written, url});
+        m.total_size += bytes_per_file;
+        m.total_compressed += written;
+        std::string staged = compressed ? std::string(name) + ".zst" : std::string(name);
+        urls << "url = \"CDN/" << channel << "/" << version << "/" << url << "\"\n"
+             << "output = \"" << staged << "\"\n";
+        if (compressed)
+            zst << staged << "\n";
+        sums << digest << "  " << name << "\n";
+    }
+    ZSTD_freeCCtx(cctx);
+    std::ofstream(folder / "manifest.json") << build_manifest_to_json(m);
+    std::ofstream(root / channel / "latest.json")
+        << R"({"version":")" << version << R"(","manifest_url":")" << version
+        << R"(/manifest.json"})";
+    std::printf("%d files, %llu bytes, %llu to download\n", files,
+                static_cast<unsigned long long>(m.total_size),
+                static_cast<unsigned long long>(m.total_compressed));
+    return 0;
+}
+
+int install(const std::string& cdn, const fs::path& dir, const std::string& channel) {
+    auto client = http::make_client();
+    if (!client)
+        return 2;
+    UpdateContext context{cdn, *client, dir};
+    DownloadCounters counters;
+    auto start = std::chrono::steady_clock::now();
+    auto r = run_download_update(context, channel, counters, [] { return false; });
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s %.3f\n", r ? r->c_str() : r.error().c_str(), seconds);
+    return r ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.size() == 6 && a[0] == "generate")
+        return generate(a[1], a[2], a[3], std::stoi(a[4]), std::stoull(a[5]));
+    if (a.size() == 4 && a[0] == "install")
+        return install(a[1], a[2], a[3]);
+    std::fprintf(stderr, "usage: install_bench generate ROOT CHANNEL VERSION FILES BYTES | "
+                         "install CDN_URL INSTALL_DIR CHANNEL\n");
+    return 2;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Checking a staged file against the SHA-256 that the manifest gives for it.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace veltrane {
+
+// Compares the file's digest (64 lower-case hexadecimal digits) with `expected` byte for byte.
+// Errors: "Read error for verification of {}: {}", "Hash error for {}: {}",
+// "Hash mismatch for {}: expected {}, got {}".
+std::expected<void, std::string> verify_file_sha256(const std::filesystem::path& file,
+                                                    std::string_view expected);
+
+} // namespace veltrane

@@ -1,0 +1,35 @@
+#include "commands/updates/update_commands.hpp"
+
+#include "commands/game/game_running.hpp"
+#include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/download_update.hpp"
+#include "commands/updates/installed_manifest.hpp"
+#include "commands/updates/update_check.hpp"
+
+namespace veltrane {
+
+std::expected<UpdateInfo, std::string>
+check_for_updates(const std::optional<std::string>& channel) {
+    auto context = process_update_context();
+    if (!context)
+        return std::unexpected(context.error());
+    return check_updates(*context, channel.value_or("stable"));
+}
+
+std::string get_installed_version(const std::filesystem::path& install_dir) {
+    auto installed = read_installed_manifest(install_dir);
+    return installed ? installed->version : "not installed";
+}
+
+std::string get_installed_version() {
+    return get_installed_version(resolve_install_path());
+}
+
+std::expected<std::string, std::string> download_update(const std::optional<std::string>& channel) {
+    auto context = process_update_context();
+    if (!context)
+        return std::unexpected(context.error());
+    return run_download_update(*context, channel, download_counters(), is_game_running);
+}
+
+} // namespace veltrane

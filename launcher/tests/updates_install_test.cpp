@@ -1,0 +1,317 @@
+#include "commands/updates/file_verify.hpp"
+#include "commands/updates/install_journal.hpp"
+#include "commands/updates/owned_folders.hpp"
+#include "commands/updates/staged_install.hpp"
+#include "platform/sha256.hpp"
+#include "support/update_sandbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace veltrane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::tree_of;
+using test::write_text;
+
+struct VerifyCase {
+    const char* name;
+    std::string content;
+    std::function<std::string(const std::string& digest)> expected;
+    bool ok;
+};
+void PrintTo(const VerifyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Verify : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(Verify, ComparesTheDigestByteForByte) {
+    test::TempFolder dir;
+    auto file = dir.path() / "staging" / "data/a.pak";
+    write_text(file, GetParam().content);
+    auto digest = platform::sha256_hex(GetParam().content);
+    auto expected = GetParam().expected(digest);
+    auto r = verify_file_sha256(file, expected);
+    if (GetParam().ok) {
+        EXPECT_TRUE(r) << r.error();
+    } else {
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), "Hash mismatch for " + file.string() + ": expected " + expected +
+                                 ", got " + digest);
+    }
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Digests, Verify,
+    ::testing::Values(
+        VerifyCase{"Matches", "content", [](const std::string& d) { return d; }, true},
+        VerifyCase{"EmptyFile", "", [](const std::string& d) { return d; }, true},
+        VerifyCase{"EmptyMatchesOnlyEmptyInput", "",
+                   [](const std::string&) { return platform::sha256_hex("x"); }, false},
+        VerifyCase{"UpperCase", "content", [](const std::string& d) { return upper(d); }, false},
+        VerifyCase{"Blanks", "content", [](const std::string& d) { return " " + d + " "; }, false},
+        VerifyCase{"LargerThanOnePiece", std::string(1 << 20, 'z') + "end",
+                   [](const std::string& d) { return d; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VerifyFile, MissingOrUnreadableFilesAreNamed) {
+    test::TempFolder dir;
+    auto missing = dir.path() / "missing.pak";
+    EXPECT_EQ(verify_file_sha256(missing, "x").error(),
+              "Read error for verification of " + missing.string() + ": No such file or directory");
+    EXPECT_EQ(verify_file_sha256(dir.path(), "x").error(),
+              "Hash error for " + dir.path().string() + ": Is a directory");
+}
+
+TEST(ListFiles, ListsFilesInPreOrderAndNoFolders) {
+    test::TempFolder dir;
+    write_text(dir.path() / "a/b/c.txt", "1");
+    write_text(dir.path() / "a/d.txt", "2");
+    write_text(dir.path() / "e.txt", "3");
+    fs::create_directories(dir.path() / "empty");
+    std::vector<fs::path> out{"kept"};
+    ASSERT_TRUE(list_files_recursive(dir.path(), out));
+    std::vector<fs::path> expected{"kept", dir.path() / "a/b/c.txt", dir.path() / "a/d.txt",
+                                   dir.path() / "e.txt"};
+    EXPECT_EQ(std::set<fs::path>(out.begin(), out.end()),
+              std::set<fs::path>(expected.begin(), expected.end()));
+    ASSERT_EQ(out.size(), 4u);
+    // Pre-order: c.txt comes right before or after d.txt, never split by e.txt.
+    auto pos = [&](const fs::path& p) {
+        return std::find(out.begin(), out.end(), p) - out.begin();
+    };
+    EXPECT_EQ(std::abs(pos(dir.path() / "a/b/c.txt") - pos(dir.path() / "a/d.txt")), 1);
+    auto missing = dir.path() / "nothing";
+    EXPECT_EQ(list_files_recursive(missing, out).error(),
+              "Read dir error " + missing.string() + ": No such file or directory");
+}
+
+BuildManifest manifest_of(std::vector<std::string> paths) {
+    BuildManifest m;
+    m.version = "x";
+    for (auto& p : paths)
+        m.files.push_back({p, "h", 0, 0, p});
+    return m;
+}
+
+struct InstallTest : ::testing::Test {
+    test::TempFolder root;
+    fs::path install = root.path() / "Game";
+    fs::path staging = root.path() / "staging";
+    fs::path rollback = root.path() / "rollback";
+
+    void SetUp() override {
+        write_text(install / "Veltrane.exe", "old exe");
+        write_text(install / "data/a.pak", "old a");
+        write_text(install / "data/old.pak", "old only");
+        write_text(install / "saves/player.sav", "player");
+        write_text(install / "installed_manifest.json", "old record");
+        ASSERT_TRUE(create_owned_folder(staging));
+    }
+    BuildManifest old_build() {
+        return manifest_of({"Veltrane.exe", "data/a.pak", "data/old.pak"});
+    }
+    void stage(const std::string& path, const std::string& bytes) {
+        write_text(staging / path, bytes);
+    }
+};
+
+TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
+    stage("Veltrane.exe", "new exe");
+    stage("data/new/n.pak", "new n");
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak"}),
+                                  staging, install, old_build());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(tree_of(install), (test::Tree{{"Veltrane.exe", "new exe"},
+                                            {"data", "<folder>"},
+                                            {"data/a.pak", "old a"},
+                                            {"data/new", "<folder>"},
+                                            {"data/new/n.pak", "new n"},
+                                            {"saves", "<folder>"},
+                                            {"saves/player.sav", "player"},
+                                            {"installed_manifest.json", "old record"}}));
+    EXPECT_FALSE(fs::exists(rollback));
+    EXPECT_EQ(read_text(staging / "Veltrane.exe"), "new exe"); // the caller clears staging
+}
+
+TEST_F(InstallTest, AFailingCopyRollsEverythingBackByteForByte) {
+    auto before = tree_of(install);
+    stage("Veltrane.exe", "new exe");
+    stage("data/new/n.pak", "new n");
+    stage("zz/added.pak", "added");
+    ASSERT_EQ(::mkfifo((staging / "data/a.pak").c_str(), 0644), 0); // cannot be copied
+    ::testing::internal::CaptureStderr();
+    auto r = install_staged_files(
+        manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak", "zz/added.pak"}), staging,
+        install, old_build());
+    auto err = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Update failed and was rolled back: Install failed for "
+                                      "data/a.pak: "))
+        << r.error();
+    EXPECT_EQ(err, "Update failed, rolling back: " +
+                       r.error().substr(std::string("Update failed and was rolled back: ").size()) +
+                       "\n");
+    EXPECT_EQ(tree_of(install), before);
+    EXPECT_FALSE(fs::exists(rollback));
+}
+
+TEST_F(InstallTest, AFileInTheRollbackPlaceStopsTheInstallBeforeAnyMove) {
+    auto before = tree_of(install);
+    write_text(rollback, "a file");
+    stage("Veltrane.exe", "new exe");
+    ::testing::internal::CaptureStderr();
+    auto r = install_staged_files(manifest_of({"Veltrane.exe"}), staging, install, old_build());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Failed to create rollback dir: ")) << r.error();
+    EXPECT_EQ(tree_of(install), before);
+    EXPECT_EQ(read_text(rollback), "a file");
+}
+
+TEST_F(InstallTest, AStagingFolderThatCannotBeListedIsRolledBack) {
+    fs::remove_all(staging);
+    ::testing::internal::CaptureStderr();
+    auto r = install_staged_files(old_build(), staging, install, old_build());
+    auto err = ::testing::internal::GetCapturedStderr();
+    auto inner = "Read dir error " + staging.string() + ": No such file or directory";
+    EXPECT_EQ(r.error(), "Update failed and was rolled back: " + inner);
+    EXPECT_EQ(err, "Update failed, rolling back: " + inner + "\n");
+}
+
+TEST_F(InstallTest, ObsoletePathsNeverReachOutsideTheInstallFolder) {
+    write_text(root.path() / "outside.txt", "outside");
+    write_text(root.path() / "elsewhere/x.txt", "elsewhere");
+    fs::create_directory_symlink(root.path() / "elsewhere", install / "link");
+    // Old entries that escape, and old names of files the new build keeps.
+    fs::create_hard_link(install / "data/a.pak", install / "data/alias.pak");
+    auto installed = manifest_of({"../outside.txt", (root.path() / "outside.txt").string(),
+                                  "link/x.txt", "data//a.pak", "./data/a.pak", "data/alias.pak",
+                                  "data/old.pak", "saves/../../outside.txt"});
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak"}), staging, install,
+                                  installed);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_text(root.path() / "outside.txt"), "outside");
+    EXPECT_EQ(read_text(root.path() / "elsewhere/x.txt"), "elsewhere");
+    EXPECT_EQ(read_text(install / "data/a.pak"), "old a");
+    EXPECT_EQ(read_text(install / "data/alias.pak"), "old a"); // one file with a kept one
+    EXPECT_FALSE(fs::exists(install / "data/old.pak"));
+}
+
+TEST_F(InstallTest, AFolderOfTheOldBuildMayBecomeAFileOfTheNewOne) {
+    write_text(install / "maps/m1/a.dat", "old map part");
+    auto installed = old_build();
+    installed.files.push_back({"maps/m1/a.dat", "h", 0, 0, "m"});
+    stage("maps/m1", "new map");
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "maps/m1"}), staging,
+                                  install, installed);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_text(install / "maps/m1"), "new map");
+    EXPECT_FALSE(fs::exists(rollback));
+}
+
+TEST_F(InstallTest, AnEmptyStagingFolderStillMovesObsoleteFiles) {
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak"}), staging, install,
+                                  old_build());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_FALSE(fs::exists(install / "data/old.pak"));
+    EXPECT_EQ(read_text(install / "Veltrane.exe"), "old exe");
+}
+
+TEST_F(InstallTest, AFailingCommitRollsBack) {
+    auto before = tree_of(install);
+    stage("Veltrane.exe", "new exe");
+    InstallCommit commit{[]() -> std::expected<void, std::string> {
+                             return std::unexpected("Failed to save manifest: disk full");
+                         },
+                         "sha"};
+    ::testing::internal::CaptureStderr();
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak"}), staging, install,
+                                  old_build(), commit);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.error(), "Update failed and was rolled back: Failed to save manifest: disk full");
+    EXPECT_EQ(tree_of(install), before);
+}
+
+// A run cut short in the middle of its moves, as it is left on disk.
+struct InterruptedInstall : InstallTest {
+    test::Tree before;
+    void SetUp() override {
+        InstallTest::SetUp();
+        before = tree_of(install);
+        ASSERT_TRUE(create_owned_folder(rollback));
+        InstallJournal j;
+        j.install_dir = install.string();
+        j.committed_sha256 = platform::sha256_hex("new record");
+        j.created_folders = {"data/new"};
+        j.entries = {{"replace", "Veltrane.exe"},
+                     {"add", "data/new/n.pak"},
+                     {"replace", "data/a.pak"},
+                     {"obsolete", "data/old.pak"}};
+        ASSERT_TRUE(write_install_journal(rollback, j));
+        // Moved and partly copied; added; a.pak and old.pak not reached yet.
+        fs::rename(install / "Veltrane.exe", rollback / "Veltrane.exe");
+        write_text(install / "Veltrane.exe", "new e");
+        write_text(install / "data/new/n.pak", "new n");
+        write_text(install / "installed_manifest.tmp", "new rec");
+    }
+};
+
+TEST_F(InterruptedInstall, TheNextRunPutsEveryMovedFileBackFirst) {
+    ASSERT_TRUE(recover_interrupted_install(install));
+    EXPECT_EQ(tree_of(install), before);
+    EXPECT_FALSE(fs::exists(rollback));
+}
+
+TEST_F(InterruptedInstall, AnInstallThatHadWrittenItsRecordKeepsTheNewBuild) {
+    write_text(install / "installed_manifest.json", "new record");
+    fs::remove(install / "installed_manifest.tmp");
+    auto after = tree_of(install);
+    ASSERT_TRUE(recover_interrupted_install(install));
+    EXPECT_EQ(tree_of(install), after);
+    EXPECT_FALSE(fs::exists(rollback));
+}
+
+TEST_F(InterruptedInstall, InstallStagedFilesRecoversBeforeItStarts) {
+    stage("data/a.pak", "new a");
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "data/old.pak"}),
+                                  staging, install, old_build());
+    ASSERT_TRUE(r) << r.error();
+    auto expected = before;
+    expected["data/a.pak"] = "new a";
+    EXPECT_EQ(tree_of(install), expected);
+}
+
+TEST(RollbackFolder, APlayersFolderIsRefusedAndKept) {
+    test::TempFolder root;
+    auto install = root.path() / "Game";
+    write_text(root.path() / "rollback/mine.txt", "player data");
+    auto r = recover_interrupted_install(install);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Failed to create rollback dir: ")) << r.error();
+    EXPECT_EQ(read_text(root.path() / "rollback/mine.txt"), "player data");
+    fs::remove(root.path() / "rollback/mine.txt"); // an empty folder is no one's data
+    EXPECT_TRUE(recover_interrupted_install(install));
+    EXPECT_FALSE(fs::exists(root.path() / "rollback"));
+}
+
+TEST(RollbackFolder, LiesBesideTheInstallFolderOrInsideARoot) {
+    EXPECT_EQ(rollback_folder_for("/games/Game"), fs::path("/games/rollback"));
+    EXPECT_EQ(rollback_folder_for("/games/Game/"), fs::path("/games/rollback"));
+    EXPECT_EQ(staging_folder_for("/games/Game"), fs::path("/games/staging"));
+    EXPECT_EQ(staging_folder_for("/"), fs::path("/staging"));
+    EXPECT_EQ(staging_folder_for("Game"), fs::path("staging"));
+}
+
+} // namespace
+} // namespace veltrane
