@@ -40,14 +40,14 @@ RangeKind parse_range(std::string_view header, std::size_t size, ByteRange& out)
     constexpr std::string_view unit = "bytes=";
     if (header.size() < unit.size() || strncasecmp(header.data(), unit.data(), unit.size()) != 0)
         return RangeKind::none;
-    auto spec = trim_spaces(header.substr(unit.size()));
-    if (spec.find(',') != std::string_view::npos)
+    auto ranges = trim_spaces(header.substr(unit.size()));
+    if (ranges.find(',') != std::string_view::npos)
         return RangeKind::none;
-    auto dash = spec.find('-');
+    auto dash = ranges.find('-');
     if (dash == std::string_view::npos)
         return RangeKind::none;
-    auto first_text = trim_spaces(spec.substr(0, dash));
-    auto last_text = trim_spaces(spec.substr(dash + 1));
+    auto first_text = trim_spaces(ranges.substr(0, dash));
+    auto last_text = trim_spaces(ranges.substr(dash + 1));
     if (first_text.empty()) { // suffix: the last n bytes
         auto n = parse_size(last_text);
         if (!n)

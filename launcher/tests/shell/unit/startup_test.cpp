@@ -1,4 +1,4 @@
-// The start-up code's pieces that run without a window: the context thread and the two hooks.
+// The start-up code that runs without a window: the context thread and the two hooks.
 #include "main/context_thread.hpp"
 #include "main/shell_hooks.hpp"
 
