@@ -1,0 +1,57 @@
+# The application shell (GTK 3 + WebKitGTK 4.1), the application context, the embedded page and the
+# launcher executable. Included by launcher/CMakeLists.txt.
+
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+
+# The tool that turns a built page folder into Brotli streams, hashes and a generated table.
+add_executable(embed_page tools/embed_page/embed_page.cpp)
+target_link_libraries(embed_page PRIVATE PkgConfig::BROTLI PkgConfig::CRYPTO fmt::fmt)
+
+file(GLOB_RECURSE shell_sources CONFIGURE_DEPENDS src/shell/*.cpp src/context/*.cpp)
+add_library(launcher_shell STATIC ${shell_sources})
+# The updater's build-time settings (KESS_UPDATER_ENDPOINT, KESS_UPDATER_PUBKEY) come with
+# launcher_core; the application context carries them.
+target_link_libraries(launcher_shell PUBLIC
+    launcher_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::LIBSECRET PkgConfig::BROTLI)
+
+set(page_generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
+set(fixture_page_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/fixture_page)
+
+# The launcher's page: ../dist, built first when missing or stale; the stand-in page until the
+# repository holds the page's sources. Runs on every build; outputs change only with the page.
+add_custom_target(page_embed
+    COMMAND ${CMAKE_COMMAND} -DREPO=${CMAKE_CURRENT_SOURCE_DIR}/.. -DFALLBACK=${fixture_page_dir}
+            -DTOOL=$<TARGET_FILE:embed_page> -DOUT=${page_generated} -DFUNCTION=embedded_page_assets
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/page_build.cmake
+    BYPRODUCTS ${page_generated}/embedded_page_assets.cpp
+    DEPENDS embed_page
+    COMMENT "Embedding the page"
+    VERBATIM)
+add_library(launcher_page STATIC ${page_generated}/embedded_page_assets.cpp)
+add_dependencies(launcher_page page_embed)
+target_include_directories(launcher_page PRIVATE src)
+
+add_executable(veltrane-launcher src/main/main.cpp)
+target_link_libraries(veltrane-launcher PRIVATE launcher_page launcher_shell)
+set_target_properties(veltrane-launcher PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The stand-in page (tests/shell/fixture_page): the tests' page, and the benchmarks'.
+file(GLOB fixture_page_files CONFIGURE_DEPENDS ${fixture_page_dir}/* ${fixture_page_dir}/assets/*)
+add_custom_command(
+    OUTPUT ${page_generated}/fixture_page_assets.cpp
+    COMMAND embed_page ${fixture_page_dir} ${page_generated} fixture_page_assets
+    DEPENDS embed_page ${fixture_page_files}
+    COMMENT "Embedding the fixture page"
+    VERBATIM)
+add_library(fixture_page STATIC ${page_generated}/fixture_page_assets.cpp)
+target_include_directories(fixture_page PRIVATE src)
+
+# Benchmarks (built with the launcher, run by hand; see bench/*/README.md).
+set(bench_dir ${CMAKE_CURRENT_SOURCE_DIR}/../bench)
+add_executable(startup_bench ${bench_dir}/startup/startup_bench.cpp)
+target_link_libraries(startup_bench PRIVATE launcher_shell)
+add_executable(roundtrip_bench ${bench_dir}/roundtrip/roundtrip_bench.cpp)
+target_include_directories(roundtrip_bench PRIVATE tests/shell)
+target_link_libraries(roundtrip_bench PRIVATE fixture_page launcher_shell)

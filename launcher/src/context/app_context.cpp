@@ -1,0 +1,106 @@
+#include "context/app_context.hpp"
+
+#include "config/app_identity.hpp"
+#include "context/content_policy.hpp"
+
+#include <charconv>
+#include <stdexcept>
+
+#ifndef KESS_UPDATER_ENDPOINT
+#error "KESS_UPDATER_ENDPOINT is a build-time setting"
+#endif
+#ifndef KESS_UPDATER_PUBKEY
+#error "KESS_UPDATER_PUBKEY is a build-time setting"
+#endif
+
+namespace veltrane {
+namespace {
+
+std::optional<unsigned> parse_number(std::string_view text) {
+    if (text.empty() || (text.size() > 1 && text.front() == '0'))
+        return std::nullopt;
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<DevServerAddress> parse_dev_url(std::string_view url) {
+    DevServerAddress a;
+    auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos)
+        return std::nullopt;
+    a.scheme = url.substr(0, scheme_end);
+    auto rest = url.substr(scheme_end + 3);
+    auto path_start = rest.find('/');
+    auto authority = rest.substr(0, path_start);
+    a.path = path_start == std::string_view::npos ? "/" : std::string(rest.substr(path_start));
+    auto colon = authority.rfind(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return std::nullopt;
+    a.host = authority.substr(0, colon);
+    auto port = parse_number(authority.substr(colon + 1));
+    if (!port || *port == 0 || *port > 65535 || a.scheme != "http")
+        return std::nullopt;
+    a.port = *port;
+    return a;
+}
+
+} // namespace
+
+std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
+    SemanticVersion v;
+    unsigned* parts[] = {&v.major, &v.minor, &v.patch};
+    for (int i = 0; i < 3; ++i) {
+        auto dot = i < 2 ? text.find('.') : text.size();
+        if (dot == std::string_view::npos)
+            return std::nullopt;
+        auto n = parse_number(text.substr(0, dot));
+        if (!n)
+            return std::nullopt;
+        *parts[i] = *n;
+        text = i < 2 ? text.substr(dot + 1) : std::string_view{};
+    }
+    return v;
+}
+
+AppContext build_app_context(EmbeddedAssets assets) {
+    AppContext c;
+    c.product_name = product_name;
+    c.version = launcher_version_text;
+    c.identifier = application_identifier;
+    c.windows = {WindowDefinition{}};
+    c.content_policy = configured_content_policy();
+
+    auto dev = parse_dev_url("http://localhost:1420/");
+    if (!dev)
+        throw std::runtime_error("the development page address does not parse");
+    c.dev_url = *dev;
+    c.frontend_dist = "../dist";
+    c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                      "icons/icon.icns", "icons/icon.ico"};
+    c.link_opener_open = true;
+    c.updater.endpoints = {KESS_UPDATER_ENDPOINT};
+    c.updater.pubkey = KESS_UPDATER_PUBKEY;
+
+    auto version = parse_semantic_version(launcher_version_text);
+    if (!version)
+        throw std::runtime_error("the launcher version does not parse as a semantic version");
+    c.package = PackageInfo{std::string(product_name),          *version,
+                            std::string(launcher_version_text), "Veltrane",
+                            "Veltrane - Game Launcher",         "kess-launcher"};
+
+    c.permissions = build_permission_authority();
+    c.window_icon = default_window_icon();
+
+    bool has_index = false;
+    for (const auto& f : assets.files)
+        has_index = has_index || f.path == "/index.html";
+    if (!has_index)
+        throw std::runtime_error("the embedded page has no /index.html");
+    c.page_files = std::make_shared<const PageFiles>(std::move(assets));
+    return c;
+}
+
+} // namespace veltrane

@@ -1,0 +1,20 @@
+#pragma once
+// The command bridge: page calls arrive as messages on the "launcher" channel, pass the origin
+// and permission checks, and go to a shell service or to the launcher's command handler.
+
+#include "shell/shell_state.hpp"
+
+#include <string_view>
+
+namespace veltrane::shell {
+
+// Adds the bridge's user script and message channel to the shell's content manager.
+void install_bridge(Shell& shell);
+
+// Handles one bridge message ({"name": ..., "args": {...}}) from the page in the main window.
+void handle_page_message(Shell& shell, std::string_view message, ReplySink reply);
+
+// Whether the main window currently shows the launcher's own page.
+bool page_is_local(const Shell& shell);
+
+} // namespace veltrane::shell

@@ -1,0 +1,17 @@
+#pragma once
+// The page scripts the shell puts into its own page at document start.
+
+#include <string_view>
+
+namespace veltrane::shell {
+
+// Installs window.__launcherBridge (invoke, registerCallback, unregisterCallback, runCallback) over
+// the "launcher" message channel and opens "_blank" links in the system's browser. (The page
+// moves the window itself from its drag regions, with plugin:window|start_dragging.)
+std::string_view bridge_script();
+
+// Posts "ready" on the "launcherProbe" channel once the page's own scripts have run
+// (DOMContentLoaded follows the module scripts); used by the start-up benchmark.
+std::string_view startup_probe_script();
+
+} // namespace veltrane::shell

@@ -1,0 +1,132 @@
+#include "shell/shell_state.hpp"
+
+#include "platform/known_folders.hpp"
+#include "shell/bridge.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/page_scheme.hpp"
+#include "shell/services.hpp"
+#include "shell/web_data.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fmt/format.h>
+
+namespace veltrane::shell {
+namespace {
+
+// When the loop is ready: the window first, then the setup hook, once.
+gboolean on_ready(gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    if (shell.ready)
+        return G_SOURCE_REMOVE;
+    shell.ready = true;
+    shell.window = create_main_window(shell);
+    shell.web_view = create_main_web_view(shell);
+    track_pointer(shell);
+    install_script_dialogs(shell);
+    // The minimum belongs to the page area: the window's own decoration comes on top of it.
+    gtk_widget_set_size_request(GTK_WIDGET(shell.web_view), shell.main_window().min_width,
+                                shell.main_window().min_height);
+    gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.web_view));
+    std::string start = std::string(page_origin) + "/";
+    if (shell.main_window().page != "index.html")
+        start += shell.main_window().page;
+    webkit_web_view_load_uri(shell.web_view, start.c_str());
+    if (shell.main_window().visible) {
+        gtk_widget_show_all(shell.window);
+        if (shell.main_window().focused)
+            gtk_window_present(GTK_WINDOW(shell.window));
+    }
+    if (auto setup = shell.builder.setup(shell.app); !setup) {
+        std::fprintf(stderr, "[launcher] the setup hook failed: %s\n", setup.error().c_str());
+        request_exit(shell, 101);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+Shell::~Shell() {
+    if (window)
+        gtk_widget_destroy(window);
+    if (web_context)
+        g_signal_handlers_disconnect_by_data(web_context, this);
+    if (content_manager)
+        g_signal_handlers_disconnect_by_data(content_manager, this);
+    g_clear_object(&content_manager);
+    g_clear_object(&web_context);
+    if (loop)
+        g_main_loop_unref(loop);
+}
+
+bool Shell::has_service(Service s) const {
+    return std::find(builder.services.begin(), builder.services.end(), s) != builder.services.end();
+}
+
+std::optional<std::filesystem::path> app_data_folder(std::string_view identifier) {
+    auto folders = platform::known_folders();
+    if (!folders)
+        return std::nullopt;
+    return folders->roaming_app_data / std::string(identifier);
+}
+
+void run_page_script(Shell& shell, const std::string& script) {
+    if (!shell.web_view)
+        return;
+    webkit_web_view_evaluate_javascript(shell.web_view, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+LaunchOptions launch_options_from_args(std::vector<std::string> args) {
+    LaunchOptions o;
+    for (const auto& a : args)
+        if (a == "--automation")
+            o.automation = true;
+    o.args = std::move(args);
+    return o;
+}
+
+std::expected<std::shared_ptr<Shell>, std::string>
+build_shell(ShellBuilder builder, AppContext context, LaunchOptions options) {
+    if (context.windows.empty())
+        return std::unexpected(std::string("the application context defines no window"));
+    if (!context.page_files)
+        return std::unexpected(std::string("the application context has no page files"));
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = gdk_get_display_arg_name();
+        return std::unexpected(
+            fmt::format("cannot open the display {}", display ? display : "(none given)"));
+    }
+
+    auto shell = std::make_shared<Shell>();
+    shell->builder = std::move(builder);
+    shell->context = std::move(context);
+    shell->options = std::move(options);
+    if (const char* probe = std::getenv("VELTRANE_STARTUP_PROBE"))
+        shell->startup_probe = probe;
+
+    shell->web_context = make_web_context(app_data_folder(shell->context.identifier));
+    register_page_scheme(*shell);
+    if (shell->options.automation)
+        allow_automation(*shell);
+    shell->content_manager = webkit_user_content_manager_new();
+    install_bridge(*shell);
+    shell->app = make_app_handle(shell);
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_ready, shell.get(), nullptr);
+    return shell;
+}
+
+std::expected<int, std::string> run_shell(ShellBuilder builder, AppContext context,
+                                          LaunchOptions options) {
+    auto shell = build_shell(std::move(builder), std::move(context), std::move(options));
+    if (!shell)
+        return std::unexpected(shell.error());
+    (*shell)->loop = g_main_loop_new(nullptr, FALSE);
+    if (!(*shell)->finished)
+        g_main_loop_run((*shell)->loop);
+    return (*shell)->exit_code;
+}
+
+} // namespace veltrane::shell

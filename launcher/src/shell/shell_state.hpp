@@ -1,0 +1,86 @@
+#pragma once
+// The shell's state, shared by its parts; touched only on the GTK main thread.
+
+#include "shell/page_store.hpp"
+#include "shell/run_shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veltrane::shell {
+
+inline constexpr const char* page_scheme = "kess";
+inline constexpr const char* page_origin = "kess://localhost";
+
+struct EventListener {
+    std::uint64_t id;
+    std::string event;
+    std::uint64_t handler; // the page's callback id
+};
+
+// The last primary press seen on the web view, for the move drag.
+struct PointerState {
+    bool pressed = false;
+    guint button = 0;
+    gint x_root = 0, y_root = 0;
+    guint32 time = 0;
+};
+
+struct Shell : std::enable_shared_from_this<Shell> {
+    ShellBuilder builder;
+    AppContext context;
+    LaunchOptions options;
+    std::string startup_probe; // file to report the page's first script to (benchmarks)
+
+    WebKitWebContext* web_context = nullptr;
+    WebKitUserContentManager* content_manager = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* web_view = nullptr;
+    std::shared_ptr<AppHandle> app;
+    GMainLoop* loop = nullptr;
+    bool ready = false;
+    bool finished = false;
+    int exit_code = 0;
+    int page_reloads = 0; // after crashes of the page's process
+
+    std::vector<EventListener> listeners;
+    std::uint64_t next_listener_id = 1;
+    PointerState pointer;
+    std::map<std::uint64_t, PageStore> stores;
+    std::uint64_t next_store_id = 1;
+
+    ~Shell();
+    bool has_service(Service s) const;
+    const WindowDefinition& main_window() const { return context.windows.front(); }
+};
+
+// Builds the shell (GTK initialised, web context, scheme, bridge) without running the loop. The
+// first loop iteration creates the window and then calls the setup hook.
+std::expected<std::shared_ptr<Shell>, std::string>
+build_shell(ShellBuilder builder, AppContext context, LaunchOptions options);
+
+// Ends the event loop with this exit code after closing the window.
+void request_exit(Shell& shell, int code);
+
+// Starts the launcher's own executable again with the same arguments and ends this process with 0.
+[[noreturn]] void restart_process(Shell& shell);
+
+// The parts the shell is built from.
+GtkWidget* create_main_window(Shell& shell);
+WebKitWebView* create_main_web_view(Shell& shell);
+void allow_automation(Shell& shell); // WebKitWebDriver sessions get the main web view
+std::shared_ptr<AppHandle> make_app_handle(const std::shared_ptr<Shell>& shell);
+
+// Runs JavaScript in the page, fire and forget.
+void run_page_script(Shell& shell, const std::string& script);
+
+// The application data folder: RoamingAppData joined with the identifier; none when unresolvable.
+std::optional<std::filesystem::path> app_data_folder(std::string_view identifier);
+
+} // namespace veltrane::shell

@@ -1,0 +1,98 @@
+// The web view of the main window: its settings and policies, the navigations it refuses, and the
+// hand-over to WebKitWebDriver in automation mode.
+#include "shell/services.hpp"
+#include "shell/shell_state.hpp"
+
+namespace veltrane::shell {
+namespace {
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED)
+        forget_listeners(*static_cast<Shell*>(data));
+}
+
+// Only the launcher's own page is shown in the window: navigations elsewhere and new windows are
+// refused (a "_blank" link goes to the system browser through the bridge script instead).
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::string_view uri = webkit_uri_request_get_uri(request);
+    std::string_view origin(page_origin);
+    bool own =
+        uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
+    if (own || uri == "about:blank")
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Shell*>(data)->web_view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, shell.context.product_name.c_str());
+    const auto& v = shell.context.package.version;
+    webkit_application_info_set_version(info, v.major, v.minor, v.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), &shell);
+}
+
+// A crashed page would leave the window empty: show it again, a few times at most.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || shell.finished)
+        return;
+    if (shell.page_reloads < 3) {
+        ++shell.page_reloads;
+        webkit_web_view_reload(view);
+    }
+}
+
+} // namespace
+
+WebKitWebView* create_main_web_view(Shell& shell) {
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-javascript", TRUE, "enable-developer-extras", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE,
+        "javascript-can-open-windows-automatically", FALSE, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager",
+        shell.content_manager, "website-policies", policies, "settings", settings,
+        "is-controlled-by-automation", shell.options.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(policies);
+    g_object_unref(settings);
+    if (shell.main_window().transparent) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
+    // Files dropped on the window are the shell's; the page does not take them.
+    if (shell.main_window().file_drop_handled)
+        gtk_drag_dest_unset(GTK_WIDGET(view));
+    return view;
+}
+
+void allow_automation(Shell& shell) {
+    webkit_web_context_set_automation_allowed(shell.web_context, TRUE);
+    g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started),
+                     &shell);
+}
+
+} // namespace veltrane::shell

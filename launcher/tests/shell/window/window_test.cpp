@@ -1,0 +1,106 @@
+// The window `main`: size, minimum size, position, frame, icon, and the setup hook's order.
+#include "shell_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace veltrane::test {
+namespace {
+
+TEST(ShellWindow, OpensCentredAt1280By800WithTheHooksRun) {
+    ShellHarness h;
+    int w = 0, ht = 0, x = 0, y = 0;
+    ASSERT_TRUE(pump_until([&] {
+        gtk_window_get_size(h.window(), &w, &ht);
+        return w == 1280 && ht == 800;
+    }));
+    // The test display is 1920 x 1080.
+    ASSERT_TRUE(pump_until([&] {
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(h.view())), &x, &y);
+        return x == (1920 - 1280) / 2 && y == (1080 - 800) / 2;
+    })) << x
+        << "," << y;
+    EXPECT_EQ(gtk_window_get_title(h.window()), std::string("Veltrane"));
+    EXPECT_TRUE(gtk_window_get_resizable(h.window()));
+    EXPECT_NE(gtk_window_get_icon(h.window()), nullptr);
+    // No system frame: the window draws no title bar of its own.
+    GtkWidget* titlebar = gtk_window_get_titlebar(h.window());
+    EXPECT_TRUE(titlebar == nullptr || !gtk_widget_get_visible(titlebar));
+    // The setup hook ran once, after the window existed.
+    EXPECT_EQ(h.record().setup_calls, 1);
+}
+
+TEST(ShellWindow, CannotBeMadeSmallerThan960By640) {
+    ShellHarness h;
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(h.window())); }));
+    gtk_window_resize(h.window(), 500, 400);
+    pump_for(300ms);
+    int w = 0, ht = 0;
+    gtk_window_get_size(h.window(), &w, &ht);
+    EXPECT_GE(w, 960);
+    EXPECT_GE(ht, 640);
+    // There is no upper limit.
+    gtk_window_resize(h.window(), 1900, 1070);
+    ASSERT_TRUE(pump_until([&] {
+        gtk_window_get_size(h.window(), &w, &ht);
+        return w == 1900 && ht == 1070;
+    })) << w
+        << "x" << ht;
+}
+
+TEST(ShellWindow, PageBackgroundIsTransparent) {
+    ShellHarness h;
+    GdkRGBA color{1, 1, 1, 1};
+    webkit_web_view_get_background_color(h.view(), &color);
+    EXPECT_EQ(color.alpha, 0.0);
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(h.window()));
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+        EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(h.window())), rgba);
+    }
+}
+
+// The processes of this test process named `name` (the web view's helpers are its children).
+std::vector<pid_t> own_children_named(const std::string& name) {
+    std::vector<pid_t> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && line.substr(open + 1, close - open - 1) == name)
+            out.push_back(pid);
+    }
+    return out;
+}
+
+TEST(ShellWindow, APageWhoseProcessCrashedIsShownAgain) {
+    ShellHarness h;
+    auto before = h.run("return window.fixture.started;");
+    ASSERT_TRUE(before) << before.error();
+    auto pages = own_children_named("WebKitWebProces");
+    ASSERT_FALSE(pages.empty());
+    for (pid_t p : pages)
+        kill(p, SIGKILL);
+    ASSERT_TRUE(pump_until(
+        [&] {
+            auto again = h.run("return window.fixture ? await window.fixture.started : 0;", 2s);
+            return again && again->is_number() && again->get<int>() > before->get<int>();
+        },
+        30s));
+}
+
+} // namespace
+} // namespace veltrane::test
