@@ -23,6 +23,13 @@ const HUB = 'hub.road.veltrane.test:7777';
 
 describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_000 }, () => {
   const { step } = road();
+  const INSTALL = 'installs the game from the CDN with live progress';
+  const SWITCHES = 'saves the switches of the settings view to launcher_settings.json';
+  const UNINSTALL = 'uninstalls the game after the second click';
+  const FOLDER = 'changes the install folder, refusing a relative one';
+  const RESTART = 'keeps the player signed in across a restart, behind the splash';
+  const SIGN_OUT = 'signs out to the sign-in screen and ends the session on the server';
+
   let root;
   let server;
   let cdn;
@@ -40,7 +47,6 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     VELTRANE_STANDIN_RECORD: record(),
     VELTRANE_STANDIN_SECONDS: '60',
   });
-  const launchState = () => launcher.execute("return document.querySelector('.launch-button-wrap')?.dataset.state ?? null");
   const waitForState = (state, timeoutMs = 15_000) =>
     waitFor(launcher, "return document.querySelector('.launch-button-wrap')?.dataset.state === arguments[0]", {
       args: [state],
@@ -125,7 +131,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     await screenshot(launcher, 'launcher-home');
   });
 
-  step('installs the game from the CDN with live progress', async () => {
+  step(INSTALL, async () => {
     const seen = [];
     await clickLaunch();
     await waitForState('installing', 10_000);
@@ -225,7 +231,11 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     await waitForText(launcher, 'ENTER THE FRAY');
   });
 
-  step('saves the switches of the settings view to launcher_settings.json', async () => {
+  // The settings part of the road needs an installed game, not a launch: it starts from the home
+  // view with no game running, whatever the launch steps left behind.
+  step(SWITCHES, async () => {
+    await stopPid(gamePid);
+    if (await launcher.execute("return !!document.querySelector('.settings-screen')")) await backHome();
     await openSettings();
     const before = await readSettingsFile(desktop).catch(() => ({}));
     assert.notEqual(before.auto_update, false);
@@ -241,9 +251,9 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     assert.equal(saved.minimize_to_tray, false);
     assert.equal(saved.build_channel, 'playtest');
     await screenshot(launcher, 'launcher-settings');
-  });
+  }, { needs: [INSTALL] });
 
-  step('uninstalls the game after the second click', async () => {
+  step(UNINSTALL, async () => {
     await clickButton(launcher, 'UNINSTALL GAME');
     await clickButton(launcher, 'CLICK AGAIN TO CONFIRM');
     await waitForText(launcher, 'Game files removed. Reinstall any time with DEPLOY on the home screen.');
@@ -252,9 +262,9 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     assert.equal(existsSync(join(status.install_path, 'Veltrane.exe')), false);
     await launcher.execute("document.querySelector('.uninstall-panel').scrollIntoView({ block: 'center' })");
     await screenshot(launcher, 'launcher-uninstalled');
-  });
+  }, { needs: [SWITCHES] });
 
-  step('changes the install folder, refusing a relative one', async () => {
+  step(FOLDER, async () => {
     const field = 'input[aria-label="Install Path"]';
     await typeInto(launcher, field, 'games/veltrane');
     await clickButton(launcher, 'APPLY');
@@ -274,9 +284,9 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     await waitForState('ready', 60_000);
     assert.ok(existsSync(join(target, 'Veltrane.exe')), 'the game went to the new folder');
     assert.ok(existsSync(join(target, 'installed_manifest.json')));
-  });
+  }, { needs: [UNINSTALL] });
 
-  step('keeps the player signed in across a restart, behind the splash', async () => {
+  step(RESTART, async () => {
     await launcher.delete();
     launcher = null;
     server.delays.set('/v2/account/session/refresh', 3_000);
@@ -295,9 +305,9 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     assert.ok(refresh, 'the refresh token is in the keyring');
     const inClear = await filesHolding(desktop.env.HOME, refresh, ['/keyrings/']);
     assert.deepEqual(inClear, [], 'no file but the keyring holds the refresh token');
-  });
+  }, { needs: [FOLDER] });
 
-  step('signs out to the sign-in screen and ends the session on the server', async () => {
+  step(SIGN_OUT, async () => {
     const logoutsBefore = server.requests.filter((r) => r.path === '/v2/session/logout').length;
     await openSettings();
     await waitForText(launcher, PLAYER.name);
@@ -307,7 +317,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     assert.equal(logouts.length, logoutsBefore + 1);
     assert.equal(logouts.at(-1).status, 200);
     assert.equal((await invoke('plugin:token-store|load')).ok, null, 'the stored token is gone');
-  });
+  }, { needs: [RESTART] });
 
   step('signs in again, refusing a wrong password first', async () => {
     await typeInto(launcher, 'input[type="email"]', PLAYER.email);
@@ -319,6 +329,6 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     await typeInto(launcher, 'input[type="password"]', PLAYER.password);
     await clickButton(launcher, 'COME ABOARD');
     await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText === 'NOVA REYES'", { timeoutMs: 20_000, what: 'the home view' });
-    assert.equal(await launchState(), 'ready');
-  });
+    await waitForState('ready');
+  }, { needs: [SIGN_OUT] });
 });

@@ -116,7 +116,7 @@ export async function typeInto(session, selector, text) {
       if (value !== text) throw Object.assign(new Error(`${selector} holds "${value}", not "${text}"`), { code: 'unknown error' });
       return element;
     },
-    10_000,
+    30_000, // WebKit types about five keys a second while the page animates
     ['unknown error'],
   );
 }

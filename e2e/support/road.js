@@ -6,24 +6,22 @@ import { join } from 'node:path';
 import { it } from 'node:test';
 import { LAUNCHER_BINARY } from './launcher.js';
 
-// Steps of one road run in order; once one fails, the rest are skipped rather than piling up
-// time-outs on a launcher that is in the wrong state.
+// Steps of one road run in order. A step runs only when the steps it needs have passed: by
+// default every step before it; a step that names its `needs` also runs after an unrelated
+// failure, so one broken feature does not hide the rest of the road.
 export function road() {
-  let broken = null;
+  const passed = new Set();
+  const seen = [];
   return {
-    step(name, fn) {
+    step(name, fn, { needs } = {}) {
+      const required = needs ?? [...seen];
+      seen.push(name);
       it(name, async (t) => {
-        if (broken) return t.skip(`after the failed step "${broken}"`);
-        try {
-          await fn(t);
-        } catch (error) {
-          broken = name;
-          throw error;
-        }
+        const missing = required.find((r) => !passed.has(r));
+        if (missing) return t.skip(`needs "${missing}"`);
+        await fn(t);
+        passed.add(name);
       });
-    },
-    get broken() {
-      return broken;
     },
   };
 }
