@@ -41,8 +41,8 @@ TEST(Dispatcher, UnknownNamesAreNotHandled) {
 }
 
 TEST(Dispatcher, EveryCommandOfTheTableIsFoundByItsExactName) {
-    for (const auto& spec : command_table())
-        EXPECT_EQ(find_command(spec.name), &spec);
+    for (const auto& entry : command_table())
+        EXPECT_EQ(find_command(entry.name), &entry);
 }
 
 TEST(Dispatcher, ArgumentFailuresUseTheBridgeTexts) {
@@ -99,7 +99,7 @@ TEST(Dispatcher, CommandsRunSideBySideOffTheCallersThread) {
     auto quick_future = quick_done.get_future().share();
     const auto caller = std::this_thread::get_id();
     std::atomic<bool> ran_on_caller{false};
-    std::vector<CommandSpec> table{
+    std::vector<CommandEntry> table{
         {"slow", Runs::task,
          [&, quick_future](const PageCall&) -> CommandResult {
              ran_on_caller = ran_on_caller || std::this_thread::get_id() == caller;

@@ -28,9 +28,9 @@ CommandResult call(std::string name, const std::string& args_json = "{}") {
 TEST(GameCommands, AreRegisteredAsTasks) {
     for (const char* name : {"get_game_status", "launch_game", "get_install_path",
                              "set_install_path", "uninstall_game", "uninstall_everything"}) {
-        const CommandSpec* spec = find_command(name);
-        ASSERT_NE(spec, nullptr) << name;
-        EXPECT_EQ(spec->runs, Runs::task) << name;
+        const CommandEntry* entry = find_command(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->runs, Runs::task) << name;
     }
 }
 

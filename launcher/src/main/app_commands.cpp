@@ -2,7 +2,7 @@
 
 namespace veltrane {
 
-std::vector<CommandSpec> app_command_specs() {
+std::vector<CommandEntry> app_command_entries() {
     return {
         {"restart_app", Runs::in_place,
          [](const PageCall& call) -> CommandResult {

@@ -2,22 +2,23 @@
 
 namespace veltrane {
 
-std::span<const CommandSpec> command_table() {
-    static const std::vector<CommandSpec> table = [] {
-        std::vector<CommandSpec> all;
-        for (auto part : {settings_command_specs(), updates_command_specs(), game_command_specs(),
-                          auth_command_specs(), news_command_specs(), app_command_specs()})
-            for (auto& spec : part)
-                all.push_back(std::move(spec));
+std::span<const CommandEntry> command_table() {
+    static const std::vector<CommandEntry> table = [] {
+        std::vector<CommandEntry> all;
+        for (auto part :
+             {settings_command_entries(), updates_command_entries(), game_command_entries(),
+              auth_command_entries(), news_command_entries(), app_command_entries()})
+            for (auto& entry : part)
+                all.push_back(std::move(entry));
         return all;
     }();
     return table;
 }
 
-const CommandSpec* find_command(std::string_view name) {
-    for (const auto& spec : command_table())
-        if (spec.name.size() == name.size() && spec.name == name)
-            return &spec;
+const CommandEntry* find_command(std::string_view name) {
+    for (const auto& entry : command_table())
+        if (entry.name.size() == name.size() && entry.name == name)
+            return &entry;
     return nullptr;
 }
 

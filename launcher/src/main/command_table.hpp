@@ -14,27 +14,27 @@ namespace veltrane {
 
 enum class Runs { task, in_place };
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name;
     Runs runs;
     std::function<CommandResult(const PageCall&)> run;
 };
 
 // The entries of each area, defined in the area's own folder.
-std::vector<CommandSpec> settings_command_specs(); // get_settings, save_settings
-std::vector<CommandSpec> updates_command_specs();  // check_for_updates, get_installed_version,
-                                                   // download_update, get_download_progress
-std::vector<CommandSpec> game_command_specs(); // get_game_status, launch_game, get_install_path,
-                                               // set_install_path, uninstall_game,
-                                               // uninstall_everything
-std::vector<CommandSpec> auth_command_specs(); // login, register, get_session, logout,
-                                               // reset_password, confirm_password_reset
-std::vector<CommandSpec> news_command_specs(); // fetch_news
-std::vector<CommandSpec> app_command_specs();  // restart_app
+std::vector<CommandEntry> settings_command_entries(); // get_settings, save_settings
+std::vector<CommandEntry> updates_command_entries();  // check_for_updates, get_installed_version,
+                                                      // download_update, get_download_progress
+std::vector<CommandEntry> game_command_entries(); // get_game_status, launch_game, get_install_path,
+                                                  // set_install_path, uninstall_game,
+                                                  // uninstall_everything
+std::vector<CommandEntry> auth_command_entries(); // login, register, get_session, logout,
+                                                  // reset_password, confirm_password_reset
+std::vector<CommandEntry> news_command_entries(); // fetch_news
+std::vector<CommandEntry> app_command_entries();  // restart_app
 
 // All commands, built once.
-std::span<const CommandSpec> command_table();
-const CommandSpec* find_command(std::string_view name);
+std::span<const CommandEntry> command_table();
+const CommandEntry* find_command(std::string_view name);
 
 // Reply helpers.
 CommandResult reply_null();

@@ -9,9 +9,9 @@
 namespace veltrane {
 namespace {
 
-CommandResult run_guarded(const CommandSpec& spec, const PageCall& call) {
+CommandResult run_guarded(const CommandEntry& entry, const PageCall& call) {
     try {
-        return spec.run(call);
+        return entry.run(call);
     } catch (const std::exception& e) {
         return std::unexpected(fmt::format("command {} failed: {}", call.name, e.what()));
     } catch (...) {
@@ -25,19 +25,19 @@ bool dispatch_command(PageCall call) {
     return dispatch_from(command_table(), std::move(call));
 }
 
-bool dispatch_from(std::span<const CommandSpec> table, PageCall call) {
-    const CommandSpec* spec = nullptr;
+bool dispatch_from(std::span<const CommandEntry> table, PageCall call) {
+    const CommandEntry* entry = nullptr;
     for (const auto& candidate : table)
         if (candidate.name.size() == call.name.size() && candidate.name == call.name)
-            spec = &candidate;
-    if (!spec)
+            entry = &candidate;
+    if (!entry)
         return false;
-    if (spec->runs == Runs::in_place) {
-        auto result = run_guarded(*spec, call);
+    if (entry->runs == Runs::in_place) {
+        auto result = run_guarded(*entry, call);
         call.reply(std::move(result));
         return true;
     }
-    runtime::spawn([spec, call = std::move(call)] { call.reply(run_guarded(*spec, call)); });
+    runtime::spawn([entry, call = std::move(call)] { call.reply(run_guarded(*entry, call)); });
     return true;
 }
 

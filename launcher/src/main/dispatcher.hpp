@@ -13,7 +13,7 @@ namespace veltrane {
 bool dispatch_command(PageCall call);
 
 // The same over a given table (tests).
-struct CommandSpec;
-bool dispatch_from(std::span<const CommandSpec> table, PageCall call);
+struct CommandEntry;
+bool dispatch_from(std::span<const CommandEntry> table, PageCall call);
 
 } // namespace veltrane

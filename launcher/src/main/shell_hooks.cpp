@@ -17,7 +17,13 @@ void handle_window_event(std::string_view, const shell::WindowEvent& event) {
 }
 
 std::expected<void, std::string> setup_app(std::shared_ptr<const AppHandle> app) {
-    runtime::spawn([app = std::move(app)] { startup_update_check(app); });
+    return setup_app_with(std::move(app), startup_update_check);
+}
+
+std::expected<void, std::string> setup_app_with(std::shared_ptr<const AppHandle> app,
+                                                StartupTask task) {
+    // Neither awaited nor cancelled: the check runs to its own end.
+    runtime::spawn([app = std::move(app), task = std::move(task)] { task(app); });
     return {};
 }
 

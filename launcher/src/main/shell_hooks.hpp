@@ -6,6 +6,7 @@
 #include "shell/window_event.hpp"
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,5 +20,10 @@ void handle_window_event(std::string_view window_label, const shell::WindowEvent
 // Called once when the loop is ready and the main window exists: starts the start-up update check
 // as a task with the application handle. Always succeeds.
 std::expected<void, std::string> setup_app(std::shared_ptr<const AppHandle> app);
+
+// The same with the task's work given (tests).
+using StartupTask = std::function<void(std::shared_ptr<const AppHandle>)>;
+std::expected<void, std::string> setup_app_with(std::shared_ptr<const AppHandle> app,
+                                                StartupTask task);
 
 } // namespace veltrane

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <pthread.h>
+#include <thread>
 
 namespace veltrane {
 namespace {
@@ -80,7 +82,15 @@ TEST_F(CloseHook, OtherEventsAreIgnored) {
 
 TEST(SetupHook, SucceedsAndStartsTheCheckWithTheHandle) {
     auto app = std::make_shared<AppHandle>();
-    EXPECT_TRUE(setup_app(app));
+    std::promise<std::pair<const AppHandle*, std::thread::id>> started;
+    auto seen = started.get_future();
+    EXPECT_TRUE(setup_app_with(app, [&](std::shared_ptr<const AppHandle> handed) {
+        started.set_value({handed.get(), std::this_thread::get_id()});
+    }));
+    ASSERT_EQ(seen.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto [handle, thread] = seen.get();
+    EXPECT_EQ(handle, app.get());
+    EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 } // namespace

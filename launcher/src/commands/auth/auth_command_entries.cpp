@@ -8,7 +8,7 @@
 
 namespace veltrane {
 
-std::vector<CommandSpec> auth_command_specs() {
+std::vector<CommandEntry> auth_command_entries() {
     return {
         {"login", Runs::task,
          [](const PageCall& call) -> CommandResult {

@@ -4,7 +4,7 @@
 
 namespace veltrane {
 
-std::vector<CommandSpec> settings_command_specs() {
+std::vector<CommandEntry> settings_command_entries() {
     return {
         {"get_settings", Runs::task,
          [](const PageCall&) { return reply_from(get_settings(), launcher_settings_to_ordered); }},

@@ -5,7 +5,7 @@
 
 namespace veltrane {
 
-std::vector<CommandSpec> news_command_specs() {
+std::vector<CommandEntry> news_command_entries() {
     return {
         {"fetch_news", Runs::task,
          [](const PageCall& call) -> CommandResult {

@@ -5,7 +5,7 @@
 
 namespace veltrane {
 
-std::vector<CommandSpec> updates_command_specs() {
+std::vector<CommandEntry> updates_command_entries() {
     return {
         {"check_for_updates", Runs::task,
          [](const PageCall& call) -> CommandResult {

@@ -14,7 +14,7 @@ CommandResult missing_app_handle(const PageCall& call) {
 
 } // namespace
 
-std::vector<CommandSpec> game_command_specs() {
+std::vector<CommandEntry> game_command_entries() {
     return {
         {"get_game_status", Runs::task,
          [](const PageCall&) { return reply_json(game_status_to_ordered(get_game_status())); }},
