@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 namespace veltrane {
@@ -142,6 +144,11 @@ TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
                                             {"installed_manifest.json", "old record"}}));
     EXPECT_FALSE(fs::exists(rollback));
     EXPECT_EQ(read_text(staging / "Veltrane.exe"), "new exe"); // the caller clears staging
+#ifndef _WIN32
+    // Downloads carry no file modes; the game's program must still be runnable.
+    EXPECT_EQ(::access((install / "Veltrane.exe").c_str(), X_OK), 0);
+    EXPECT_NE(::access((install / "data/new/n.pak").c_str(), X_OK), 0);
+#endif
 }
 
 TEST_F(InstallTest, AFailingCopyRollsEverythingBackByteForByte) {

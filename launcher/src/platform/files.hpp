@@ -28,6 +28,10 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& f
 std::expected<void, std::string> write_file(const std::filesystem::path& file,
                                             std::string_view bytes);
 
+// Lets everyone who may read the file also run it (POSIX: x where r is set). Windows runs
+// programs by their name: nothing to do there.
+std::expected<void, std::string> mark_executable(const std::filesystem::path& file);
+
 // The system's message for an error number or code.
 std::string system_message(int error_number);
 std::string system_message(const std::error_code& ec);

@@ -45,6 +45,17 @@ std::expected<void, std::string> create_directories(const std::filesystem::path&
     return {};
 }
 
+std::expected<void, std::string> mark_executable(const std::filesystem::path& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0)
+        return std::unexpected(system_message(errno));
+    mode_t mode = st.st_mode & 07777;
+    mode |= (mode & 0444) >> 2;
+    if (::chmod(file.c_str(), mode) != 0)
+        return std::unexpected(system_message(errno));
+    return {};
+}
+
 bool metadata_readable(const std::filesystem::path& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;

@@ -9,7 +9,9 @@ std::string system_message(int error_number) {
     return std::system_category().message(error_number);
 }
 
-std::string system_message(const std::error_code& ec) { return ec.message(); }
+std::string system_message(const std::error_code& ec) {
+    return ec.message();
+}
 
 std::optional<std::filesystem::path> own_executable_path() {
     std::wstring buf(MAX_PATH, L'\0');
@@ -41,6 +43,10 @@ std::expected<void, std::string> create_directories(const std::filesystem::path&
         return std::unexpected(system_message(ec));
     if (!std::filesystem::is_directory(dir, ec))
         return std::unexpected(system_message(ERROR_DIRECTORY));
+    return {};
+}
+
+std::expected<void, std::string> mark_executable(const std::filesystem::path&) {
     return {};
 }
 

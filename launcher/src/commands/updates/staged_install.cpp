@@ -1,5 +1,7 @@
 #include "commands/updates/staged_install.hpp"
 
+#include "commands/game/game_running.hpp"
+
 #include "commands/updates/install_journal.hpp"
 #include "commands/updates/manifest_paths.hpp"
 #include "commands/updates/owned_folders.hpp"
@@ -171,6 +173,11 @@ std::expected<void, std::string> run_moves(const Plan& plan, std::size_t first,
         if (ec)
             return std::unexpected(
                 fmt::format("Install failed for {}: {}", entry.path, platform::system_message(ec)));
+        // Downloads carry no file modes: the game's program must be runnable where that matters.
+        if (entry.path == game_executable_name)
+            if (auto r = platform::mark_executable(target); !r)
+                return std::unexpected(
+                    fmt::format("Install failed for {}: {}", entry.path, r.error()));
     }
     return {};
 }
