@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <set>
 #include <thread>
 
 namespace veltrane {
@@ -38,6 +39,34 @@ Outcome call(std::string name, std::string args_json = "{}") {
 TEST(Dispatcher, UnknownNamesAreNotHandled) {
     for (const char* name : {"", "Get_Settings", "get_settings ", "get_setting", "plugin:x|y"})
         EXPECT_FALSE(call(name).handled) << '"' << name << '"';
+}
+
+TEST(Dispatcher, TheTableHoldsTheTwentyCommandsOnce) {
+    std::multiset<std::string_view> names;
+    for (const auto& entry : command_table())
+        names.insert(entry.name);
+    const std::multiset<std::string_view> expected{"check_for_updates",
+                                                   "confirm_password_reset",
+                                                   "download_update",
+                                                   "fetch_news",
+                                                   "get_download_progress",
+                                                   "get_game_status",
+                                                   "get_install_path",
+                                                   "get_installed_version",
+                                                   "get_session",
+                                                   "get_settings",
+                                                   "launch_game",
+                                                   "login",
+                                                   "logout",
+                                                   "register",
+                                                   "reset_password",
+                                                   "restart_app",
+                                                   "save_settings",
+                                                   "set_install_path",
+                                                   "uninstall_everything",
+                                                   "uninstall_game"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(find_command("restart_app")->runs, Runs::in_place);
 }
 
 TEST(Dispatcher, EveryCommandOfTheTableIsFoundByItsExactName) {
