@@ -47,16 +47,8 @@ size_t header_cb(char* data, size_t size, size_t n, void* user) {
         t->headers.clear(); // a new response (after 100-continue or a redirect)
         return size * n;
     }
-    auto colon = line.find(':');
-    if (colon != std::string_view::npos) {
-        auto value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
-                                  value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        t->headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
-    }
+    if (auto header = parse_header_line(line))
+        t->headers.push_back(std::move(*header));
     return size * n;
 }
 
@@ -160,6 +152,19 @@ std::expected<Easy, std::string> prepare(const Client& client, const Request& re
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     return e;
+}
+
+std::optional<Header> parse_header_line(std::string_view line) {
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    auto value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                              value.back() == '\t'))
+        value.remove_suffix(1);
+    return Header{std::string(line.substr(0, colon)), std::string(value)};
 }
 
 std::optional<std::string> header_value(const std::vector<Header>& headers, std::string_view name) {

@@ -64,6 +64,10 @@ struct Response {
 // arrived or the body could not be read to its end; any status is a response.
 std::expected<Response, std::string> send(const Client& client, const Request& request);
 
+// One "Name: value" line of a response head, the value without surrounding blanks and the line
+// end; none for a line without a colon (the status line, the empty line ending the head).
+std::optional<Header> parse_header_line(std::string_view line);
+
 // The value of the first header named `name` (ASCII case-insensitive).
 std::optional<std::string> header_value(const std::vector<Header>& headers, std::string_view name);
 

@@ -24,16 +24,8 @@ std::size_t response_head_callback(char* data, std::size_t size, std::size_t cou
             head->complete = true;
         return size * count;
     }
-    auto colon = line.find(':');
-    if (colon != std::string_view::npos) {
-        auto value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' ||
-                                  value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        head->headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
-    }
+    if (auto header = http::parse_header_line(line))
+        head->headers.push_back(std::move(*header));
     return size * count;
 }
 
