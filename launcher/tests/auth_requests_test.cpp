@@ -1,7 +1,7 @@
 // What goes over the wire for each game-server request: method, address, headers in order, body.
 
-#include "commands/auth/game_server_exchange.hpp"
-#include "commands/auth/game_server_requests.hpp"
+#include "commands/game_server/game_server_exchange.hpp"
+#include "commands/game_server/game_server_requests.hpp"
 #include "support/scripted_http_server.hpp"
 #include "text/percent_encoding.hpp"
 

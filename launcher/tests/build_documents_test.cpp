@@ -1,3 +1,4 @@
+#include "commands/game/hub_json.hpp"
 #include "commands/updates/build_documents.hpp"
 
 #include <gtest/gtest.h>

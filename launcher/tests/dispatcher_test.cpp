@@ -1,4 +1,5 @@
-#include "main/command_args.hpp"
+#include "dispatch/command_args.hpp"
+#include "dispatch/dispatch_from.hpp"
 #include "main/command_table.hpp"
 #include "main/dispatcher.hpp"
 #include "support/temp_home.hpp"

@@ -1,8 +1,8 @@
 // launch_game against a fixture CDN on 127.0.0.1 and the stand-in game as a real process.
 
-#include "commands/game/game_running.hpp"
 #include "commands/game/hub_address.hpp"
 #include "commands/game/launch_game.hpp"
+#include "commands/running/game_running.hpp"
 #include "support/fixture_server.hpp"
 #include "support/standin_game.hpp"
 #include "support/temp_home.hpp"

@@ -1,5 +1,14 @@
 #include "main/command_table.hpp"
 
+#include "commands/app/app_command_entries.hpp"
+#include "commands/auth/auth_command_entries.hpp"
+#include "commands/game/game_command_entries.hpp"
+#include "commands/news/news_command_entries.hpp"
+#include "commands/settings/settings_command_entries.hpp"
+#include "commands/updates/updates_command_entries.hpp"
+
+#include <vector>
+
 namespace veltrane {
 
 std::span<const CommandEntry> command_table() {
@@ -20,18 +29,6 @@ const CommandEntry* find_command(std::string_view name) {
         if (entry.name.size() == name.size() && entry.name == name)
             return &entry;
     return nullptr;
-}
-
-CommandResult reply_null() {
-    return std::string("null");
-}
-
-CommandResult reply_text(const std::string& text) {
-    return json::write_compact(json::Ordered(text));
-}
-
-CommandResult reply_json(const json::Ordered& value) {
-    return json::write_compact(value);
 }
 
 } // namespace veltrane

@@ -1,44 +1,12 @@
 #include "main/dispatcher.hpp"
 
+#include "dispatch/dispatch_from.hpp"
 #include "main/command_table.hpp"
-#include "runtime/tasks.hpp"
-
-#include <exception>
-#include <fmt/format.h>
 
 namespace veltrane {
-namespace {
-
-CommandResult run_guarded(const CommandEntry& entry, const PageCall& call) {
-    try {
-        return entry.run(call);
-    } catch (const std::exception& e) {
-        return std::unexpected(fmt::format("command {} failed: {}", call.name, e.what()));
-    } catch (...) {
-        return std::unexpected(fmt::format("command {} failed", call.name));
-    }
-}
-
-} // namespace
 
 bool dispatch_command(PageCall call) {
     return dispatch_from(command_table(), std::move(call));
-}
-
-bool dispatch_from(std::span<const CommandEntry> table, PageCall call) {
-    const CommandEntry* entry = nullptr;
-    for (const auto& candidate : table)
-        if (candidate.name.size() == call.name.size() && candidate.name == call.name)
-            entry = &candidate;
-    if (!entry)
-        return false;
-    if (entry->runs == Runs::in_place) {
-        auto result = run_guarded(*entry, call);
-        call.reply(std::move(result));
-        return true;
-    }
-    runtime::spawn([entry, call = std::move(call)] { call.reply(run_guarded(*entry, call)); });
-    return true;
 }
 
 } // namespace veltrane

@@ -2,7 +2,7 @@
 // The launcher's two hooks into the shell besides the command handler: the close hook and the
 // setup hook. Both run on the main thread and never fail.
 
-#include "main/app_handle.hpp"
+#include "dispatch/app_handle.hpp"
 #include "shell/window_event.hpp"
 
 #include <expected>

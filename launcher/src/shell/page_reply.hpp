@@ -1,7 +1,7 @@
 #pragma once
 // Answers of page calls: the ReplySink over a WebKit script-message reply, and reply helpers.
 
-#include "main/page_call.hpp"
+#include "dispatch/page_call.hpp"
 #include "json/write.hpp"
 
 #include <webkit2/webkit2.h>

@@ -3,8 +3,8 @@
 // application context, and the event loop. No GTK or WebKit type appears here.
 
 #include "context/app_context.hpp"
-#include "main/app_handle.hpp"
-#include "main/page_call.hpp"
+#include "dispatch/app_handle.hpp"
+#include "dispatch/page_call.hpp"
 #include "shell/window_event.hpp"
 
 #include <expected>

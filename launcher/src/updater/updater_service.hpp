@@ -2,7 +2,7 @@
 // The launcher's self-update service: the shell hands it every "plugin:updater|<command>" call
 // that passed the window's permission check.
 
-#include "main/page_call.hpp"
+#include "dispatch/page_call.hpp"
 #include "updater/update_table.hpp"
 #include "updater/updater_settings.hpp"
 #include "json/value.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-#include "commands/auth/clock.hpp"
+#include "commands/game_server/clock.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -1,10 +1,10 @@
+#include "commands/auth/auth_command_entries.hpp"
 #include "commands/auth/password_reset.hpp"
 #include "commands/auth/session_renewal.hpp"
 #include "commands/auth/sign_in.hpp"
 #include "config/http_client.hpp"
 #include "config/launcher_config.hpp"
-#include "main/command_args.hpp"
-#include "main/command_table.hpp"
+#include "dispatch/command_args.hpp"
 
 namespace veltrane {
 

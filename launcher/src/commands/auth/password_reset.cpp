@@ -1,7 +1,7 @@
 #include "commands/auth/password_reset.hpp"
 
-#include "commands/auth/exact_list_form.hpp"
-#include "commands/auth/game_server_requests.hpp"
+#include "commands/game_server/exact_list_form.hpp"
+#include "commands/game_server/game_server_requests.hpp"
 #include "text/utf8.hpp"
 
 namespace veltrane {

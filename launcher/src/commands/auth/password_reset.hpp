@@ -2,7 +2,7 @@
 // Password reset through the game server's procedures: the reset mail, then the confirmation with
 // the code from it. Both carry the server key; neither has a development-mode branch.
 
-#include "commands/auth/game_server_exchange.hpp"
+#include "commands/game_server/game_server_exchange.hpp"
 #include "config/launcher_config.hpp"
 #include "json/record.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The signed-in session the page keeps, and the local one of development mode.
 
-#include "commands/auth/clock.hpp"
+#include "commands/game_server/clock.hpp"
 #include "json/write.hpp"
 
 #include <cstdint>

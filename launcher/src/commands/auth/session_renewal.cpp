@@ -1,7 +1,7 @@
 #include "commands/auth/session_renewal.hpp"
 
 #include "commands/auth/account_fetch.hpp"
-#include "commands/auth/game_server_requests.hpp"
+#include "commands/game_server/game_server_requests.hpp"
 
 namespace veltrane {
 

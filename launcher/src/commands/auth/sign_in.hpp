@@ -1,9 +1,9 @@
 #pragma once
 // Signing in and registering with an e-mail address against the game server.
 
-#include "commands/auth/clock.hpp"
-#include "commands/auth/game_server_exchange.hpp"
 #include "commands/auth/session.hpp"
+#include "commands/game_server/clock.hpp"
+#include "commands/game_server/game_server_exchange.hpp"
 #include "config/launcher_config.hpp"
 
 #include <expected>

@@ -1,7 +1,7 @@
 #pragma once
 // What the page polls: whether the game is installed, whether it runs, which build is installed.
 
-#include "commands/game/game_running.hpp"
+#include "commands/running/game_running.hpp"
 #include "json/write.hpp"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "commands/game/hub_address.hpp"
 
-#include "commands/updates/build_documents.hpp"
+#include "commands/game/hub_json.hpp"
 #include "text/utf8.hpp"
 
 #include <curl/curl.h>

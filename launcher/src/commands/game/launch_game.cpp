@@ -1,9 +1,9 @@
 #include "commands/game/launch_game.hpp"
 
-#include "commands/game/game_running.hpp"
 #include "commands/game/game_status.hpp"
 #include "commands/game/hub_address.hpp"
 #include "commands/game/server_url.hpp"
+#include "commands/running/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "text/utf8.hpp"
 

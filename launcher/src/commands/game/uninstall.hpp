@@ -2,9 +2,9 @@
 // Removing what the launcher put on the machine: the game alone, or everything and then the
 // launcher itself through its uninstaller.
 
-#include "commands/game/game_running.hpp"
 #include "commands/game/uninstall_safety.hpp"
-#include "main/app_handle.hpp"
+#include "commands/running/game_running.hpp"
+#include "dispatch/app_handle.hpp"
 
 #include <expected>
 #include <filesystem>

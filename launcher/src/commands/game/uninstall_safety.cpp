@@ -1,7 +1,7 @@
 #include "commands/game/uninstall_safety.hpp"
 
-#include "commands/game/game_running.hpp"
 #include "commands/game/path_rules.hpp"
+#include "commands/running/game_running.hpp"
 #include "config/app_identity.hpp"
 #include "platform/files.hpp"
 #include "text/path_text.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-#include "commands/auth/clock.hpp"
+#include "commands/game_server/clock.hpp"
 #include "commands/news/news_item.hpp"
 
 #include <vector>

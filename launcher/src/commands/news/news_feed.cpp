@@ -1,6 +1,6 @@
 #include "commands/news/news_feed.hpp"
 
-#include "commands/auth/game_server_requests.hpp"
+#include "commands/game_server/game_server_requests.hpp"
 #include "commands/news/builtin_news.hpp"
 #include "commands/news/news_order.hpp"
 

@@ -2,8 +2,8 @@
 // The news feed: the game server's `news` storage collection, newest first, or the built-in items
 // when the server gives none or anything on the way fails. It never fails.
 
-#include "commands/auth/clock.hpp"
-#include "commands/auth/game_server_exchange.hpp"
+#include "commands/game_server/clock.hpp"
+#include "commands/game_server/game_server_exchange.hpp"
 #include "commands/news/news_item.hpp"
 #include "config/launcher_config.hpp"
 

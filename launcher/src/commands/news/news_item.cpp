@@ -1,6 +1,6 @@
 #include "commands/news/news_item.hpp"
 
-#include "commands/auth/exact_list_form.hpp"
+#include "commands/game_server/exact_list_form.hpp"
 
 namespace veltrane {
 

@@ -1,6 +1,6 @@
+#include "commands/settings/settings_command_entries.hpp"
 #include "commands/settings/settings_commands.hpp"
-#include "main/command_args.hpp"
-#include "main/command_table.hpp"
+#include "dispatch/command_args.hpp"
 
 namespace veltrane {
 

@@ -33,12 +33,6 @@ const json::Record<BuildManifest>& record_of(std::type_identity<BuildManifest>) 
     return r;
 }
 
-const json::Record<HubJson>& record_of(std::type_identity<HubJson>) {
-    static const json::Record<HubJson> r{"struct HubJson",
-                                         {field("hub_address", &HubJson::hub_address)}};
-    return r;
-}
-
 std::expected<LatestInfo, std::string> latest_info_from_json(std::string_view body) {
     return json::read_record_text(body, record_of(std::type_identity<LatestInfo>{}));
 }
@@ -49,10 +43,6 @@ std::expected<BuildManifest, std::string> build_manifest_from_json(std::string_v
 
 std::expected<ManifestFile, std::string> manifest_file_from_json(const json::Value& value) {
     return json::read_record(value, record_of(std::type_identity<ManifestFile>{}));
-}
-
-std::expected<HubJson, std::string> hub_json_from_json(std::string_view body) {
-    return json::read_record_text(body, record_of(std::type_identity<HubJson>{}));
 }
 
 json::Ordered build_manifest_to_ordered(const BuildManifest& m) {

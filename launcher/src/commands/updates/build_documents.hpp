@@ -1,6 +1,6 @@
 #pragma once
 // The documents of a published build: the channel pointer latest.json, the build manifest (also
-// kept as installed_manifest.json in the install folder) and hub.json.
+// kept as installed_manifest.json in the install folder).
 
 #include "json/record.hpp"
 #include "json/write.hpp"
@@ -41,19 +41,13 @@ struct BuildManifest {
     bool operator==(const BuildManifest&) const = default;
 };
 
-struct HubJson {
-    std::string hub_address;
-};
-
 const json::Record<LatestInfo>& record_of(std::type_identity<LatestInfo>);
 const json::Record<ManifestFile>& record_of(std::type_identity<ManifestFile>);
 const json::Record<BuildManifest>& record_of(std::type_identity<BuildManifest>);
-const json::Record<HubJson>& record_of(std::type_identity<HubJson>);
 
 std::expected<LatestInfo, std::string> latest_info_from_json(std::string_view body);
 std::expected<BuildManifest, std::string> build_manifest_from_json(std::string_view text);
 std::expected<ManifestFile, std::string> manifest_file_from_json(const json::Value& value);
-std::expected<HubJson, std::string> hub_json_from_json(std::string_view body);
 
 // The indented text of installed_manifest.json: every key always written, fixed key orders.
 std::string build_manifest_to_json(const BuildManifest& manifest);

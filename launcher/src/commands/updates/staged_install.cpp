@@ -1,6 +1,6 @@
 #include "commands/updates/staged_install.hpp"
 
-#include "commands/game/game_running.hpp"
+#include "commands/running/game_running.hpp"
 
 #include "commands/updates/install_journal.hpp"
 #include "commands/updates/manifest_paths.hpp"

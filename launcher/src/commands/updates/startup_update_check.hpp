@@ -1,7 +1,7 @@
 #pragma once
 #include "commands/settings/launcher_settings.hpp"
 #include "commands/updates/update_check.hpp"
-#include "main/app_handle.hpp"
+#include "dispatch/app_handle.hpp"
 
 #include <functional>
 #include <memory>

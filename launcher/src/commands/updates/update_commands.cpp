@@ -1,6 +1,6 @@
 #include "commands/updates/update_commands.hpp"
 
-#include "commands/game/game_running.hpp"
+#include "commands/running/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "commands/updates/download_update.hpp"
 #include "commands/updates/installed_manifest.hpp"

@@ -1,7 +1,7 @@
+#include "commands/updates/updates_command_entries.hpp"
 #include "commands/updates/download_progress.hpp"
 #include "commands/updates/update_commands.hpp"
-#include "main/command_args.hpp"
-#include "main/command_table.hpp"
+#include "dispatch/command_args.hpp"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "commands/game/game_running.hpp"
+#include "commands/running/game_running.hpp"
 
 #include "platform/processes.hpp"
 

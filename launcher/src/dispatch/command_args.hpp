@@ -1,7 +1,7 @@
 #pragma once
 // Reading a command's arguments from the call's argument object, with the bridge's failure texts.
 
-#include "main/page_call.hpp"
+#include "dispatch/page_call.hpp"
 #include "json/record.hpp"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "commands/auth/game_server_exchange.hpp"
+#include "commands/game_server/game_server_exchange.hpp"
 
 #include <cstdlib>
 #include <curl/curl.h>

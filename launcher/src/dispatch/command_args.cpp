@@ -1,4 +1,4 @@
-#include "main/command_args.hpp"
+#include "dispatch/command_args.hpp"
 
 namespace veltrane {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One call of the page as the bridge hands it to the dispatcher.
 
-#include "main/app_handle.hpp"
+#include "dispatch/app_handle.hpp"
 #include "json/value.hpp"
 
 #include <expected>

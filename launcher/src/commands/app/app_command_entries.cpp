@@ -1,4 +1,4 @@
-#include "main/command_table.hpp"
+#include "commands/app/app_command_entries.hpp"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "commands/auth/game_server_requests.hpp"
+#include "commands/game_server/game_server_requests.hpp"
 
 #include "text/percent_encoding.hpp"
 #include "json/write.hpp"

@@ -1,0 +1,15 @@
+#pragma once
+// Matches a page call's name against a command table, runs in-place commands at once and every
+// other command as its own task.
+
+#include "dispatch/command_entry.hpp"
+
+#include <span>
+
+namespace veltrane {
+
+// True when the name matched (the call will be answered by the command); false when it matched
+// nothing, and the bridge answers "Command {name} not found".
+bool dispatch_from(std::span<const CommandEntry> table, PageCall call);
+
+} // namespace veltrane
