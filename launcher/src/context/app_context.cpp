@@ -49,22 +49,6 @@ std::optional<DevServerAddress> parse_dev_url(std::string_view url) {
 
 } // namespace
 
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
-    SemanticVersion v;
-    unsigned* parts[] = {&v.major, &v.minor, &v.patch};
-    for (int i = 0; i < 3; ++i) {
-        auto dot = i < 2 ? text.find('.') : text.size();
-        if (dot == std::string_view::npos)
-            return std::nullopt;
-        auto n = parse_number(text.substr(0, dot));
-        if (!n)
-            return std::nullopt;
-        *parts[i] = *n;
-        text = i < 2 ? text.substr(dot + 1) : std::string_view{};
-    }
-    return v;
-}
-
 AppContext build_app_context(EmbeddedAssets assets) {
     AppContext c;
     c.product_name = product_name;
@@ -84,7 +68,7 @@ AppContext build_app_context(EmbeddedAssets assets) {
     c.updater.endpoints = {KESS_UPDATER_ENDPOINT};
     c.updater.pubkey = KESS_UPDATER_PUBKEY;
 
-    auto version = parse_semantic_version(launcher_version_text);
+    auto version = text::parse_semver(launcher_version_text);
     if (!version)
         throw std::runtime_error("the launcher version does not parse as a semantic version");
     c.package = PackageInfo{std::string(product_name),          *version,

@@ -7,6 +7,7 @@
 #include "context/permissions.hpp"
 #include "context/window_definition.hpp"
 #include "context/window_icon.hpp"
+#include "text/semver.hpp"
 
 #include <memory>
 #include <string>
@@ -14,13 +15,9 @@
 
 namespace veltrane {
 
-struct SemanticVersion {
-    unsigned major = 0, minor = 0, patch = 0;
-};
-
 struct PackageInfo {
     std::string name;
-    SemanticVersion version;
+    text::SemVer version;
     std::string version_text;
     std::string authors;
     std::string description;
@@ -60,8 +57,5 @@ struct AppContext {
 // constant data (an unparsable built-in value, a page without "/index.html"); they are thrown as
 // std::runtime_error and are fatal to start-up.
 AppContext build_app_context(EmbeddedAssets assets);
-
-// "1.2.3" -> {1, 2, 3}; none for anything else (pre-release and build parts are not used here).
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
 
 } // namespace veltrane

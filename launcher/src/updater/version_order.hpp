@@ -1,25 +1,19 @@
 #pragma once
-// Semantic versions (MAJOR.MINOR.PATCH, optional -pre-release and +build parts) and their
-// precedence order, as the self-update compares an offered launcher with the running one.
+// The self-update's order of launcher versions: semantic-version precedence, where build metadata
+// is ignored (the CDN's order, text::compare_semver, lets it break ties on purpose).
+
+#include "text/semver.hpp"
 
 #include <compare>
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace veltrane::updater {
 
-struct Version {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::vector<std::string> pre_release; // dot-separated identifiers; empty: a release
-    std::string build;                    // ignored by the order
-};
+using Version = text::SemVer;
 
-// Strict form: no leading zeros in numbers, no empty identifiers, no white space.
+// The strict form of text::parse_semver, with a failure text naming the version.
 std::expected<Version, std::string> parse_version(std::string_view text);
 
 // Precedence: numbers first; a pre-release sorts before its release; identifiers compared

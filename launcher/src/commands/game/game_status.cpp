@@ -2,7 +2,6 @@
 
 #include "commands/settings/launcher_settings.hpp"
 #include "platform/files.hpp"
-#include "text/utf8.hpp"
 
 namespace veltrane {
 
@@ -17,7 +16,7 @@ json::Ordered game_status_to_ordered(const GameStatus& s) {
 
 std::optional<std::string> read_installed_version_text(const std::filesystem::path& install_dir) {
     auto text = platform::read_file(install_dir / "installed_manifest.json");
-    if (!text || !text::is_valid_utf8(*text))
+    if (!text)
         return std::nullopt;
     auto doc = json::parse(*text);
     if (!doc || doc->kind != json::Kind::object)

@@ -3,7 +3,6 @@
 #include "commands/game/path_rules.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "platform/files.hpp"
-#include "text/utf8.hpp"
 
 #include <algorithm>
 
@@ -13,7 +12,7 @@ namespace {
 // The settings file as a generic object; an empty object when it is missing or unusable.
 json::Value settings_object() {
     auto text = platform::read_file(settings_path());
-    if (!text || !text::is_valid_utf8(*text))
+    if (!text)
         return json::make_object();
     auto doc = json::parse(*text);
     if (!doc || doc->kind != json::Kind::object)

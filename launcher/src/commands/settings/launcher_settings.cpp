@@ -2,7 +2,6 @@
 
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"
-#include "text/utf8.hpp"
 #include "json/record.hpp"
 
 namespace veltrane {
@@ -82,7 +81,7 @@ LauncherSettings load_settings() {
     if (!platform::metadata_readable(path))
         return default_settings();
     auto text = platform::read_file(path);
-    if (!text || !text::is_valid_utf8(*text))
+    if (!text)
         return default_settings();
     auto settings = launcher_settings_from_json(*text);
     return settings ? *settings : default_settings();
@@ -90,7 +89,7 @@ LauncherSettings load_settings() {
 
 std::filesystem::path resolve_install_path() {
     auto text = platform::read_file(settings_path());
-    if (!text || !text::is_valid_utf8(*text))
+    if (!text)
         return default_install_path();
     auto doc = json::parse(*text);
     if (!doc)

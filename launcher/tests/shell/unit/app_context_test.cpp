@@ -55,10 +55,10 @@ TEST(AppContext, APageWithoutIndexFailsTheBuild) {
 }
 
 TEST(AppContext, SemanticVersions) {
-    EXPECT_TRUE(parse_semantic_version("1.2.3"));
-    EXPECT_TRUE(parse_semantic_version("0.0.0"));
+    EXPECT_TRUE(text::parse_semver("1.2.3"));
+    EXPECT_TRUE(text::parse_semver("0.0.0"));
     for (const char* bad : {"1.2", "1.2.3.4", "01.2.3", "1.2.x", "", "v1.2.3", "1..3"})
-        EXPECT_FALSE(parse_semantic_version(bad)) << bad;
+        EXPECT_FALSE(text::parse_semver(bad)) << bad;
 }
 
 } // namespace
