@@ -8,7 +8,7 @@ import { newSession } from './webdriver.js';
 const here = dirname(fileURLToPath(import.meta.url));
 export const REPO = resolve(here, '../..');
 export const ARTIFACTS = join(REPO, 'e2e', 'artifacts');
-export const LAUNCHER_BINARY = resolve(process.env.LAUNCHER_BINARY ?? join(REPO, 'build', 'veltrane-launcher'));
+export const LAUNCHER_BINARY = resolve(process.env.LAUNCHER_BINARY ?? join(REPO, 'build', 'debug', 'veltrane-launcher'));
 
 const shellQuote = (s) => `'${String(s).replaceAll("'", "'\\''")}'`;
 let launches = 0;

@@ -166,7 +166,8 @@ TEST(UpdatePlan, MatchesThePlainScanOnMixedManifests) {
     for (int round = 0; round < 50; ++round) {
         BuildManifest remote, installed;
         for (int i = 0; i < 40; ++i) {
-            auto p = "f" + std::to_string(rng() % 25); // repeats on purpose
+            std::string p = "f";
+            p += std::to_string(rng() % 25); // repeats on purpose
             auto h = std::string(1, "aAbB"[rng() % 4]);
             remote.files.push_back({p, h, 0, rng() % 1000, p});
             if (rng() % 2)

@@ -9,7 +9,11 @@ namespace veltrane::test {
 namespace {
 
 std::string quoted(const std::filesystem::path& p) {
-    return "'" + p.string() + "'"; // scratch paths hold no quotes
+    // Appended rather than "'" + ...: GCC 12 warns (-Wrestrict) on a literal before a string.
+    std::string out = "'";
+    out += p.string(); // scratch paths hold no quotes
+    out += "'";
+    return out;
 }
 
 std::string read_whole(const std::filesystem::path& p) {
