@@ -28,6 +28,8 @@ std::optional<KnownFolders> known_folders() {
     return KnownFolders{*profile, *roaming, *local};
 }
 
-std::filesystem::path fallback_install_folder() { return L"C:\\Veltrane\\Game"; }
+std::filesystem::path fallback_install_folder() {
+    return L"C:\\Veltrane\\Game";
+}
 
 } // namespace veltrane::platform

@@ -2,9 +2,9 @@
 // The player's settings file launcher_settings.json in the launcher data folder, its record, its
 // two JSON forms, its readers, and the rule by which the writers replace it.
 
+#include "text/path_text.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
-#include "text/path_text.hpp"
 
 #include <expected>
 #include <filesystem>
