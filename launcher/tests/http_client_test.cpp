@@ -1,4 +1,4 @@
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 #include "support/fixture_server.hpp"
 
 #include <gtest/gtest.h>
