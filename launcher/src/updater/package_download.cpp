@@ -51,8 +51,7 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
     if (!is_https_url(url))
         return std::unexpected(
             fmt::format("The update package must come from an https address: {}", url));
-    // A package may take long to arrive; connecting still has its usual limit.
-    auto client = updater_client(settings, {std::chrono::hours(1), std::chrono::seconds(10)});
+    auto client = updater_client(settings, settings.timeouts);
     if (!client)
         return std::unexpected(client.error());
     auto folder = make_private_folder(settings.temp_root);
@@ -96,7 +95,10 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
             progress(progress_event(chunk.size()));
         return true;
     };
-    auto sent = http::send_streamed(*client, updater_request(url), handlers);
+    // A package may take long to arrive: bounded by the stall rule, not a whole-request limit.
+    auto request = updater_request(url);
+    request.long_transfer = true;
+    auto sent = http::send_streamed(*client, request, handlers);
     auto closed = close_package_file(*file);
     if (!sent || !failure.empty() || !closed) {
         discard_package(package);

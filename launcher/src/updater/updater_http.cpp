@@ -39,7 +39,7 @@ std::expected<std::string, std::string> fetch_release_document(const UpdaterSett
     if (!is_https_url(settings.endpoint))
         return std::unexpected(
             fmt::format("The update endpoint must be an https address: {}", settings.endpoint));
-    auto client = updater_client(settings, {});
+    auto client = updater_client(settings, settings.timeouts);
     if (!client)
         return std::unexpected(client.error());
 

@@ -194,6 +194,7 @@ class Engine {
         t->temp = download_temp_path(job);
         http::Request request;
         request.url = fmt::format("{}/{}", job.base_url, job.file.download_url);
+        request.long_transfer = true;
         auto prepared = http::prepare(
             client_, request,
             {[t = t.get()](const http::ResponseHead& head) { return t->take_head(head); },
