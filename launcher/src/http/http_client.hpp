@@ -20,8 +20,8 @@ struct Timeouts {
     std::chrono::milliseconds total{30000}; // from connecting until the body has been read
     std::chrono::milliseconds connect{10000};
     // A long transfer has no whole-request limit: it has `head` from its start to receive the
-    // response head, and then fails only when no body byte has arrived for `stall`. Both are the
-    // whole-request limit unless set.
+    // response head, and then fails only when no body byte has arrived for `stall`. Left out of
+    // an initialiser list, both take the whole-request limit given there.
     std::chrono::milliseconds head{total};
     std::chrono::milliseconds stall{total};
 };
