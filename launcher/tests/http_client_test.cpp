@@ -1,8 +1,9 @@
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 #include "support/fixture_server.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace veltrane::http {
@@ -72,6 +73,65 @@ TEST(HttpClient, TheWholeRequestTimeoutCoversAStreamingBody) {
     EXPECT_FALSE(r);
     EXPECT_GT(chunks, 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+// A long transfer (a game file, an update package) outlives the whole-request limit while data
+// moves; it fails when the head is late or the body stops, and says which.
+TEST(HttpClient, ALongTransferIsBoundedByItsHeadAndStallLimits) {
+    std::atomic<bool> released = false;
+    auto hold = [&](std::chrono::milliseconds d) {
+        for (auto end = std::chrono::steady_clock::now() + d;
+             !released && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+    };
+    test::FixtureServer fx;
+    fx.server().Get("/steady", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [&](size_t offset, httplib::DataSink& sink) {
+                                             if (offset == 12) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             hold(100ms);
+                                             sink.write("x", 1);
+                                             return true;
+                                         });
+    });
+    fx.server().Get("/stalls", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [&](size_t offset, httplib::DataSink& sink) {
+                                             if (offset > 0)
+                                                 hold(20s);
+                                             sink.write("x", 1);
+                                             return !released;
+                                         });
+    });
+    fx.server().Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
+        hold(20s);
+        res.set_content("late", "text/plain");
+    });
+    fx.start();
+    auto client = make_client({700ms, 500ms, 300ms, 300ms});
+    auto get = [&](const char* path) {
+        Request request{"GET", fx.base_url() + path, {}, std::nullopt};
+        request.long_transfer = true;
+        return send_streamed(*client, request, {});
+    };
+
+    auto steady = get("/steady"); // 1.2 s in all
+    ASSERT_TRUE(steady) << steady.error().message;
+    EXPECT_EQ(*steady, 200);
+
+    auto stalls = get("/stalls");
+    ASSERT_FALSE(stalls);
+    EXPECT_TRUE(stalls.error().after_head);
+    EXPECT_EQ(stalls.error().message, "Transfer stalled: no data for 0.3 s, 1 bytes received");
+
+    auto silent = get("/silent");
+    ASSERT_FALSE(silent);
+    EXPECT_FALSE(silent.error().after_head);
+    EXPECT_EQ(silent.error().message, "Timed out after 0.3 s waiting for the response head");
+    released = true;
 }
 
 } // namespace

@@ -193,6 +193,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "Download error: Decompress error for data/a.pak: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A game file has no whole-request limit: it gets the head limit to answer, and then fails only
+// when no body byte has come for the stall limit. The client's whole-request limit (1 s) still
+// bounds the pointer and the manifest.
+struct StallCase {
+    const char* name;
+    Fault fault;
+    const char* error; // nullptr: the file installs
+};
+void PrintTo(const StallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StallRule : public DownloadTest, public ::testing::WithParamInterface<StallCase> {
+  protected:
+    StallRule() { context.client = *http::make_client({1000ms, 1000ms, 500ms, 500ms}); }
+};
+
+TEST_P(StallRule, BoundsAGameFileByTheTimeWithoutData) {
+    const std::vector<SampleFile> files = {{"big.pak", std::string(400 * 1024, 'z'), false, ""}};
+    auto m = cdn.publish("stable", "1.0.0", files);
+    cdn.set_fault("/stable/1.0.0/" + m.files[0].download_url, GetParam().fault);
+    auto start = std::chrono::steady_clock::now();
+    auto r = run();
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    if (!GetParam().error) {
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_GT(elapsed, 1000ms); // longer than the whole-request limit
+        EXPECT_EQ(test::tree_of(install), expected_tree(files, m));
+        return;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), GetParam().error);
+    EXPECT_GE(elapsed, 500ms);
+    EXPECT_FALSE(any_temp_file(root.path() / "staging"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, StallRule,
+    ::testing::Values(
+        // 25 pieces of 16 KiB, 60 ms apart: about 1.5 s in all.
+        StallCase{"SlowButSteady", Fault{.chunk_delay = 60ms}, nullptr},
+        StallCase{"StopsMidBody", Fault{.stall_body = true},
+                  "Download error: Stream error for big.pak: Transfer stalled: no data for 0.5 s, "
+                  "204800 of 409600 bytes received"},
+        StallCase{"NeverAnswers", Fault{.head_delay = 20000ms},
+                  "Download error: Download error for big.pak: Timed out after 0.5 s waiting for "
+                  "the response head"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DownloadTest, NoServerIsANetworkError) {
     context.cdn_url = "http://127.0.0.1:1";
     auto r = run();

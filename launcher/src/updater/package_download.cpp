@@ -1,28 +1,16 @@
 #include "updater/package_download.hpp"
 
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 #include "text/http_status.hpp"
 #include "updater/package_file.hpp"
 #include "updater/updater_http.hpp"
 #include "json/write.hpp"
 
-#include <charconv>
 #include <fmt/format.h>
 #include <optional>
 
 namespace veltrane::updater {
 namespace {
-
-std::optional<std::uint64_t> content_length(const std::vector<http::Header>& headers) {
-    auto value = http::header_value(headers, "Content-Length");
-    if (!value || value->empty())
-        return std::nullopt;
-    std::uint64_t n = 0;
-    auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-    if (ec != std::errc() || end != value->data() + value->size())
-        return std::nullopt;
-    return n;
-}
 
 std::string started_event(std::optional<std::uint64_t> length) {
     json::Ordered data = json::Ordered::object();
@@ -63,8 +51,7 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
     if (!is_https_url(url))
         return std::unexpected(
             fmt::format("The update package must come from an https address: {}", url));
-    // A package may take long to arrive; connecting still has its usual limit.
-    auto client = updater_client(settings, {std::chrono::hours(1), std::chrono::seconds(10)});
+    auto client = updater_client(settings, settings.timeouts);
     if (!client)
         return std::unexpected(client.error());
     auto folder = make_private_folder(settings.temp_root);
@@ -79,43 +66,46 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
 
     std::uint64_t received = 0;
     std::string failure;
-    http::StreamHandlers handlers{
-        [&](long status, const std::vector<http::Header>& headers) {
-            if (status < 200 || status >= 300) {
-                failure = fmt::format("Package download failed: {}", text::status_text(status));
-                return false;
-            }
-            auto length = content_length(headers);
-            if (length && *length > settings.max_package_bytes) {
-                failure = too_large(settings.max_package_bytes);
-                return false;
-            }
-            if (progress)
-                progress(started_event(length));
-            return true;
-        },
-        [&](std::string_view chunk) {
-            if (received + chunk.size() > settings.max_package_bytes) {
-                failure = too_large(settings.max_package_bytes);
-                return false;
-            }
-            if (auto written = write_package_bytes(*file, chunk); !written) {
-                failure = written.error();
-                return false;
-            }
-            received += chunk.size();
-            if (progress)
-                progress(progress_event(chunk.size()));
-            return true;
-        }};
-    auto sent = http::send_streamed(*client, updater_request(url), handlers);
+    http::StreamHandlers handlers;
+    handlers.on_head = [&](const http::ResponseHead& head) {
+        if (head.status < 200 || head.status >= 300) {
+            failure = fmt::format("Package download failed: {}", text::status_text(head.status));
+            return false;
+        }
+        auto length = http::content_length(head.headers);
+        if (length && *length > settings.max_package_bytes) {
+            failure = too_large(settings.max_package_bytes);
+            return false;
+        }
+        if (progress)
+            progress(started_event(length));
+        return true;
+    };
+    handlers.on_chunk = [&](std::string_view chunk) {
+        if (received + chunk.size() > settings.max_package_bytes) {
+            failure = too_large(settings.max_package_bytes);
+            return false;
+        }
+        if (auto written = write_package_bytes(*file, chunk); !written) {
+            failure = written.error();
+            return false;
+        }
+        received += chunk.size();
+        if (progress)
+            progress(progress_event(chunk.size()));
+        return true;
+    };
+    // A package may take long to arrive: bounded by the stall rule, not a whole-request limit.
+    auto request = updater_request(url);
+    request.long_transfer = true;
+    auto sent = http::send_streamed(*client, request, handlers);
     auto closed = close_package_file(*file);
     if (!sent || !failure.empty() || !closed) {
         discard_package(package);
         if (!failure.empty())
             return std::unexpected(failure);
         if (!sent)
-            return std::unexpected("Package download failed: " + sent.error());
+            return std::unexpected("Package download failed: " + sent.error().message);
         return std::unexpected(closed.error());
     }
     if (progress)

@@ -39,16 +39,16 @@ std::expected<std::string, std::string> fetch_release_document(const UpdaterSett
     if (!is_https_url(settings.endpoint))
         return std::unexpected(
             fmt::format("The update endpoint must be an https address: {}", settings.endpoint));
-    auto client = updater_client(settings, {});
+    auto client = updater_client(settings, settings.timeouts);
     if (!client)
         return std::unexpected(client.error());
 
     std::string body;
     long status = 0;
     bool too_large = false;
-    http::StreamHandlers handlers{[&](long s, const std::vector<http::Header>&) {
-                                      status = s;
-                                      return s >= 200 && s < 300;
+    http::StreamHandlers handlers{[&](const http::ResponseHead& head) {
+                                      status = head.status;
+                                      return status >= 200 && status < 300;
                                   },
                                   [&](std::string_view chunk) {
                                       if (body.size() + chunk.size() >
@@ -67,7 +67,7 @@ std::expected<std::string, std::string> fetch_release_document(const UpdaterSett
         return std::unexpected(
             fmt::format("Release document request failed: {}", text::status_text(status)));
     if (!sent)
-        return std::unexpected("Release document request failed: " + sent.error());
+        return std::unexpected("Release document request failed: " + sent.error().message);
     return body;
 }
 

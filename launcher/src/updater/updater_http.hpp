@@ -2,7 +2,7 @@
 // The self-update's requests: https only (addresses and redirects), certificates and host names
 // verified against the system trust store or the settings' CA file.
 
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 #include "updater/updater_settings.hpp"
 
 #include <expected>

@@ -3,6 +3,8 @@
 // packages, which platform's package this build installs, and the running version. The launcher
 // uses the built-in values; tests hand their own.
 
+#include "http/http_client.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,7 @@ struct UpdaterSettings {
     std::filesystem::path temp_root; // where private download folders go; empty: system temp
     std::uint64_t max_document_bytes = 1u << 20;
     std::uint64_t max_package_bytes = 512ull << 20;
+    http::Timeouts timeouts; // the package: connect, head and stall limits; the document: whole
 };
 
 // The values fixed when the launcher was built.

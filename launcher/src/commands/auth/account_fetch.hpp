@@ -1,7 +1,7 @@
 #pragma once
 #include "commands/auth/nakama_records.hpp"
-#include "config/http_client.hpp"
 #include "config/launcher_config.hpp"
+#include "http/http_client.hpp"
 
 #include <expected>
 #include <string>

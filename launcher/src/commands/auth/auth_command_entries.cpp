@@ -2,9 +2,9 @@
 #include "commands/auth/password_reset.hpp"
 #include "commands/auth/session_renewal.hpp"
 #include "commands/auth/sign_in.hpp"
-#include "config/http_client.hpp"
 #include "config/launcher_config.hpp"
 #include "dispatch/command_args.hpp"
+#include "http/http_client.hpp"
 
 namespace veltrane {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The hub address handed to the game: the CDN's playtest/hub.json, or the configured one.
 
-#include "config/http_client.hpp"
 #include "config/launcher_config.hpp"
+#include "http/http_client.hpp"
 
 #include <optional>
 #include <string>

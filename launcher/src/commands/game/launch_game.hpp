@@ -2,8 +2,8 @@
 // Starting the game from the install folder with the player's session and the server addresses in
 // its environment.
 
-#include "config/http_client.hpp"
 #include "config/launcher_config.hpp"
+#include "http/http_client.hpp"
 #include "platform/processes.hpp"
 
 #include <expected>

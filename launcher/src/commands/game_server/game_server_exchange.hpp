@@ -3,7 +3,7 @@
 // and headers are in; a failure after that is a failure of the body, which the caller may ignore
 // when it does not read the body.
 
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 
 #include <expected>
 #include <optional>

@@ -3,8 +3,8 @@
 // command's values. Addresses are `nakama_url` exactly as configured followed by the path; bodies
 // are compact JSON objects with their keys in ascending byte order.
 
-#include "config/http_client.hpp"
 #include "config/launcher_config.hpp"
+#include "http/http_client.hpp"
 
 #include <cstdint>
 #include <string>

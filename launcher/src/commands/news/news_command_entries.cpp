@@ -1,7 +1,7 @@
 #include "commands/news/news_command_entries.hpp"
 #include "commands/news/news_feed.hpp"
-#include "config/http_client.hpp"
 #include "dispatch/command_args.hpp"
+#include "http/http_client.hpp"
 
 namespace veltrane {
 

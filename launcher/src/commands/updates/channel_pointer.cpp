@@ -19,7 +19,7 @@ fetch_channel_pointer(const http::Client& client, const std::string& url, Status
     std::string body;
     bool too_long = false;
     auto got = cdn_get(client, url,
-                       {[&](const ResponseHead& head) {
+                       {[&](const http::ResponseHead& head) {
                             if (rule == StatusRule::refuse_failures &&
                                 (head.status < 200 || head.status > 299)) {
                                 refusal = fmt::format("Failed to check updates (HTTP {})",

@@ -2,7 +2,7 @@
 // Fetching a channel's latest.json.
 
 #include "commands/updates/build_documents.hpp"
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 
 #include <expected>
 #include <string>

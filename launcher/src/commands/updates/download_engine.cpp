@@ -1,8 +1,8 @@
 #include "commands/updates/download_engine.hpp"
 
-#include "commands/updates/cdn_get.hpp"
 #include "commands/updates/owned_folders.hpp"
 #include "commands/updates/zstd_file.hpp"
+#include "http/transfer.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/files.hpp"
 #include "runtime/tasks.hpp"
@@ -59,12 +59,10 @@ struct Transfer {
     std::size_t index = 0;
     const DownloadJob* job = nullptr;
     DownloadCounters* counters = nullptr;
-    http::Easy easy;
-    ResponseHead head;
+    std::optional<http::Transfer> http;
     fs::path temp;
     std::optional<platform::OutputFile> out;
-    std::optional<std::string> failure; // set by the callbacks when they stop the transfer
-    char error_buffer[CURL_ERROR_SIZE] = {};
+    std::optional<std::string> failure; // set by the handlers when they stop the transfer
 
     const std::string& name() const { return job->file.path; }
 
@@ -76,41 +74,31 @@ struct Transfer {
             remove_quietly(temp);
         }
     }
-};
 
-std::size_t transfer_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    auto n = response_head_callback(data, size, count, &t->head);
-    if (t->head.complete && !t->out && !t->failure) {
-        if (t->head.status < 200 || t->head.status > 299) {
-            t->failure = fmt::format("Download failed for {} (HTTP {})", t->name(),
-                                     text::status_text(t->head.status));
-            return 0; // the body is not read
+    bool take_head(const http::ResponseHead& head) {
+        if (head.status < 200 || head.status > 299) {
+            failure = fmt::format("Download failed for {} (HTTP {})", name(),
+                                  text::status_text(head.status));
+            return false; // the body is not read
         }
-        auto file = platform::OutputFile::create(t->temp);
+        auto file = platform::OutputFile::create(temp);
         if (!file) {
-            t->failure = fmt::format("File create error for {}: {}", t->name(), file.error());
-            return 0;
+            failure = fmt::format("File create error for {}: {}", name(), file.error());
+            return false;
         }
-        t->out = std::move(*file);
+        out = std::move(*file);
+        return true;
     }
-    return n;
-}
 
-std::size_t transfer_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    std::string_view chunk(data, size * count);
-    if (!t->out) {
-        t->failure = fmt::format("Download error for {}: {}", t->name(), "no response head");
-        return CURL_WRITEFUNC_ERROR;
+    bool take_chunk(std::string_view chunk) {
+        if (auto w = out->write(chunk); !w) {
+            failure = fmt::format("Write error for {}: {}", name(), w.error());
+            return false;
+        }
+        counters->downloaded_bytes.fetch_add(chunk.size());
+        return true;
     }
-    if (auto w = t->out->write(chunk); !w) {
-        t->failure = fmt::format("Write error for {}: {}", t->name(), w.error());
-        return CURL_WRITEFUNC_ERROR;
-    }
-    t->counters->downloaded_bytes.fetch_add(chunk.size());
-    return chunk.size();
-}
+};
 
 class Engine {
   public:
@@ -199,24 +187,24 @@ class Engine {
         if (!parent.empty())
             if (auto r = platform::create_directories(parent); !r)
                 return std::unexpected(JobFailure{false, "Dir create error: " + r.error()});
-        auto url = fmt::format("{}/{}", job.base_url, job.file.download_url);
-        auto easy = http::prepare(client_, {"GET", url, {}, std::nullopt});
-        if (!easy)
-            return std::unexpected(JobFailure{
-                false, fmt::format("Download error for {}: {}", job.file.path, easy.error())});
         auto t = std::make_unique<Transfer>();
         t->index = i;
         t->job = &job;
         t->counters = &counters_;
-        t->easy = std::move(*easy);
         t->temp = download_temp_path(job);
-        CURL* h = t->easy.get();
+        http::Request request;
+        request.url = fmt::format("{}/{}", job.base_url, job.file.download_url);
+        request.long_transfer = true;
+        auto prepared = http::prepare(
+            client_, request,
+            {[t = t.get()](const http::ResponseHead& head) { return t->take_head(head); },
+             [t = t.get()](std::string_view chunk) { return t->take_chunk(chunk); }});
+        if (!prepared)
+            return std::unexpected(JobFailure{
+                false, fmt::format("Download error for {}: {}", job.file.path, prepared.error())});
+        t->http = std::move(*prepared);
+        CURL* h = t->http->handle();
         curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t->error_buffer);
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, transfer_header);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, t.get());
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, transfer_body);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 128L * 1024);
         if (curl_multi_add_handle(multi_, h) != CURLM_OK)
             return std::unexpected(JobFailure{true, "cannot start the transfer"});
@@ -241,11 +229,13 @@ class Engine {
     void complete(std::size_t index, CURLcode rc) {
         auto node = transfers_.extract(index);
         Transfer& t = *node.mapped();
+        auto outcome = t.http->outcome(rc);
         std::optional<std::string> error = t.failure;
-        if (!error && rc != CURLE_OK)
-            error = fmt::format(fmt::runtime(t.head.complete ? "Stream error for {}: {}"
-                                                             : "Download error for {}: {}"),
-                                t.name(), http::transfer_error(rc, t.error_buffer));
+        if (!error && !outcome)
+            error =
+                fmt::format(fmt::runtime(outcome.error().after_head ? "Stream error for {}: {}"
+                                                                    : "Download error for {}: {}"),
+                            t.name(), outcome.error().message);
         if (!error && !t.out)
             error = fmt::format("Download error for {}: {}", t.name(), "no response head");
         if (!error)
@@ -321,7 +311,7 @@ class Engine {
     // Stops the transfers and the finishing work of every job after `index`.
     void cancel_after(std::size_t index) {
         for (auto it = transfers_.upper_bound(index); it != transfers_.end();) {
-            curl_multi_remove_handle(multi_, it->second->easy.get());
+            curl_multi_remove_handle(multi_, it->second->http->handle());
             it->second->discard();
             --busy_;
             it = transfers_.erase(it);
@@ -334,7 +324,7 @@ class Engine {
     // Nothing that the run started outlives it.
     void stop_everything() {
         for (auto& [index, t] : transfers_) {
-            curl_multi_remove_handle(multi_, t->easy.get());
+            curl_multi_remove_handle(multi_, t->http->handle());
             t->discard();
         }
         transfers_.clear();

@@ -6,7 +6,7 @@
 
 #include "commands/updates/build_documents.hpp"
 #include "commands/updates/download_progress.hpp"
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 
 #include <cstddef>
 #include <expected>

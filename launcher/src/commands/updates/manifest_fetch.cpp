@@ -4,7 +4,6 @@
 #include "commands/updates/manifest_paths.hpp"
 #include "text/http_status.hpp"
 
-#include <charconv>
 #include <fmt/format.h>
 #include <optional>
 
@@ -15,17 +14,6 @@ std::string too_large(std::uint64_t length) {
     return fmt::format("Manifest too large ({} bytes, max {})", length, MAX_MANIFEST_BYTES);
 }
 
-std::optional<std::uint64_t> announced_length(const std::vector<http::Header>& headers) {
-    auto value = http::header_value(headers, "Content-Length");
-    if (!value)
-        return std::nullopt;
-    std::uint64_t n = 0;
-    auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-    if (ec != std::errc() || end != value->data() + value->size())
-        return std::nullopt;
-    return n;
-}
-
 } // namespace
 
 std::expected<BuildManifest, std::string> fetch_manifest(const http::Client& client,
@@ -34,13 +22,13 @@ std::expected<BuildManifest, std::string> fetch_manifest(const http::Client& cli
     std::string body;
     std::uint64_t received = 0; // counted on past the cap (not kept) to report the real length
     auto result = cdn_get(client, url,
-                          {[&](const ResponseHead& head) {
+                          {[&](const http::ResponseHead& head) {
                                if (head.status < 200 || head.status > 299) {
                                    refusal = fmt::format("Manifest fetch failed (HTTP {})",
                                                          text::status_text(head.status));
                                    return false;
                                }
-                               if (auto length = announced_length(head.headers);
+                               if (auto length = http::content_length(head.headers);
                                    length && *length > MAX_MANIFEST_BYTES) {
                                    refusal = too_large(*length);
                                    return false;

@@ -2,7 +2,7 @@
 // Fetching a build manifest from the CDN, bounded in size, with every file path checked.
 
 #include "commands/updates/build_documents.hpp"
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 
 #include <cstdint>
 #include <expected>

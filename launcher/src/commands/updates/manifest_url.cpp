@@ -51,6 +51,21 @@ std::string url_path(CURLU* url, unsigned flags) {
     return path;
 }
 
+// Whether the text holds ".." as written or once its percent-encoded dots are decoded: a server
+// decodes "%2e" before it maps the path to a file.
+bool climbs(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.substr(i, 3) == "%2e" || text.substr(i, 3) == "%2E") {
+            decoded += '.';
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded.find("..") != std::string::npos;
+}
+
 } // namespace
 
 std::expected<std::string, std::string> resolve_manifest_url(std::string_view cdn_url,
@@ -72,7 +87,7 @@ std::expected<std::string, std::string> resolve_manifest_url(std::string_view cd
             return std::unexpected("Invalid manifest URL: path traversal detected");
         return std::string(manifest_url);
     }
-    if (manifest_url.find("..") != std::string_view::npos)
+    if (climbs(manifest_url))
         return std::unexpected("Invalid manifest URL: path traversal detected");
     return fmt::format("{}/{}/{}", cdn_url, channel, manifest_url);
 }

@@ -3,7 +3,7 @@
 
 #include "commands/updates/build_documents.hpp"
 #include "commands/updates/update_info.hpp"
-#include "config/http_client.hpp"
+#include "http/http_client.hpp"
 #include "text/semver.hpp"
 
 #include <expected>
