@@ -20,6 +20,7 @@ import { filesHolding, launcherMissing, logTail, readSettingsFile, road } from '
 
 const PLAYER = { name: 'Nova Reyes', email: 'nova.reyes@fleet.test', password: 'starlight-77' };
 const HUB = 'hub.road.veltrane.test:7777';
+const DISPATCH = { id: 'fleet-exercise', title: 'Fleet exercise over the Pacific', body: 'All wings report to **Station Kestrel**.', category: 'event', published_at: '2026-01-02T10:00:00Z' };
 
 describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_000 }, () => {
   const { step } = road();
@@ -79,7 +80,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
 
   before(async () => {
     root = await mkdtemp(join(tmpdir(), 'veltrane-road-'));
-    server = await startGameServer({ sessionSeconds: 3600 });
+    server = await startGameServer({ sessionSeconds: 3600, news: [{ key: 'exercise', value: DISPATCH }] });
     await mkdir(join(root, 'cdn'));
     build = await publishBuild(join(root, 'cdn'), { version: '0.9.0', hubAddress: `  ${HUB}\n` });
     cdn = await serveDirectory(join(root, 'cdn'), { bytesPerSecond: 1024 * 1024 });
@@ -107,6 +108,17 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     await screenshot(launcher, 'launcher-sign-in');
   });
 
+  step('refuses a sign-in with an e-mail address the server does not know, creating no account', async () => {
+    const typo = 'nova.reyes@fleet.tset';
+    await typeInto(launcher, 'input[type="email"]', typo);
+    await typeInto(launcher, 'input[type="password"]', PLAYER.password);
+    await clickButton(launcher, 'COME ABOARD');
+    await waitForText(launcher, 'Login failed. Please check your credentials and try again.', 20_000);
+    assert.equal(server.accounts.has(typo), false);
+    const signIn = server.requests.filter((r) => r.path === '/v2/account/authenticate/email').at(-1);
+    assert.deepEqual([signIn.query, signIn.status], ['?create=false', 404]);
+  });
+
   step('registers a new commander against the game server', async () => {
     await clickButton(launcher, 'REGISTER');
     await typeInto(launcher, 'input[autocomplete="username"]', PLAYER.name);
@@ -128,6 +140,10 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     await waitForText(launcher, 'Install the game to this machine');
     assert.equal(await launcher.execute("return document.querySelector('[data-testid=game-status]').innerText"), 'NOT INSTALLED');
     await waitForText(launcher, 'Fleet dispatches');
+    await waitForText(launcher, DISPATCH.title);
+    assert.doesNotMatch(await shownText(launcher), /Welcome, Commander/, 'the server news, not the built-in items');
+    const listing = server.requests.filter((r) => r.path === '/v2/storage/news').at(-1);
+    assert.deepEqual([listing.authorization.split(' ')[0], listing.status], ['Bearer', 200]);
     await screenshot(launcher, 'launcher-home');
   });
 
@@ -309,6 +325,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
 
   step(SIGN_OUT, async () => {
     const logoutsBefore = server.requests.filter((r) => r.path === '/v2/session/logout').length;
+    const refresh = (await invoke('plugin:token-store|load')).ok;
     await openSettings();
     await waitForText(launcher, PLAYER.name);
     await clickButton(launcher, 'LOG OUT');
@@ -316,7 +333,10 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     const logouts = server.requests.filter((r) => r.path === '/v2/session/logout');
     assert.equal(logouts.length, logoutsBefore + 1);
     assert.equal(logouts.at(-1).status, 200);
+    assert.equal(JSON.parse(logouts.at(-1).body).refresh_token, refresh);
     assert.equal((await invoke('plugin:token-store|load')).ok, null, 'the stored token is gone');
+    const renewal = await invoke('get_session', { refreshToken: refresh });
+    assert.equal(renewal.err, 'Session expired. Please log in again.', 'the old refresh token is refused');
   }, { needs: [RESTART] });
 
   step('signs in again, refusing a wrong password first', async () => {

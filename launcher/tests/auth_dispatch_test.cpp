@@ -35,6 +35,12 @@ TEST(AuthDispatch, RefusesMissingAndMistypedArgumentsBeforeRunning) {
     auto limit = call("fetch_news", R"({"limit":"8"})");
     EXPECT_TRUE(limit.error().starts_with("invalid args `limit` for command `fetch_news`: "))
         << limit.error();
+    auto refresh = call("logout", R"({"accessToken":"a","refreshToken":7})");
+    EXPECT_TRUE(refresh.error().starts_with("invalid args `refreshToken` for command `logout`: "))
+        << refresh.error();
+    auto token = call("fetch_news", R"({"limit":8,"accessToken":false})");
+    EXPECT_TRUE(token.error().starts_with("invalid args `accessToken` for command `fetch_news`: "))
+        << token.error();
     EXPECT_TRUE(call("confirm_password_reset", R"({"token":"t"})")
                     .error()
                     .ends_with("command confirm_password_reset missing required key newPassword"));
@@ -56,6 +62,8 @@ TEST(AuthDispatch, AnswersADevelopmentSessionAsJson) {
     EXPECT_EQ(json::find_last(*parsed, "email")->text, "pilot@example.com");
     EXPECT_EQ(json::find_last(*parsed, "display_name")->text, "Dev Commander");
     EXPECT_EQ(call("logout", R"({"accessToken":"dev-token"})"), CommandResult("null"));
+    EXPECT_EQ(call("logout", R"({"accessToken":"dev-token","refreshToken":"dev-refresh"})"),
+              CommandResult("null"));
 }
 
 } // namespace

@@ -159,20 +159,29 @@ TEST(RenewalDevelopmentMode, AnswersTheLocalSessionWithoutRequest) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(Renewal, SignOutEndsTheSessionOnTheServer) {
+TEST_F(Renewal, SignOutWithTheRefreshTokenEndsTheWholeSession) {
     auto [access, refresh] = server.sign_in("ace@example.com");
-    logout(server.config(), client, access);
+    logout(server.config(), client, access, refresh);
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/v2/session/logout");
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + access);
-    EXPECT_EQ(requests[0].body, R"({"refresh_token":"","token":")" + access + R"("})");
+    EXPECT_EQ(requests[0].body,
+              R"({"refresh_token":")" + refresh + R"(","token":")" + access + R"("})");
 
     // Both tokens are now refused.
     EXPECT_EQ(fetch_account(server.config(), *client, access).error(),
               "Failed to fetch account details.");
     EXPECT_EQ(get_session(server.config(), client, clock, refresh).error(),
               "Session expired. Please log in again.");
+}
+
+TEST_F(Renewal, SignOutWithoutTheRefreshTokenEndsOnlyTheAccessToken) {
+    auto [access, refresh] = server.sign_in("ace@example.com");
+    logout(server.config(), client, access);
+    EXPECT_EQ(server.requests()[0].body, R"({"refresh_token":"","token":")" + access + R"("})");
+    EXPECT_FALSE(fetch_account(server.config(), *client, access));
+    EXPECT_TRUE(get_session(server.config(), client, clock, refresh));
 }
 
 TEST(SignOut, EndsWhateverTheServerDoes) {

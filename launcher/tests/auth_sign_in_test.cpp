@@ -38,8 +38,8 @@ TEST_F(SignIn, LoginAnswersTheServersSession) {
     EXPECT_EQ(session_to_json(*s),
               R"({"access_token":"session-1","refresh_token":"refresh-1","user_id":"user-ace",)"
               R"("display_name":"Ace Pilot","email":"ace@example.com","expires_at":1720007200})");
-    EXPECT_EQ(paths(),
-              (std::vector<std::string>{"POST /v2/account/authenticate/email", "GET /v2/account"}));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /v2/account/authenticate/email?create=false",
+                                                 "GET /v2/account"}));
     EXPECT_EQ(server.requests()[1].header("Authorization"), "Bearer session-1");
 }
 
@@ -61,6 +61,18 @@ TEST_F(SignIn, LoginFallsBackWhereTheReplyLeavesFieldsOut) {
     ASSERT_TRUE(s) << s.error();
     EXPECT_EQ(s->user_id, "");
     EXPECT_EQ(s->display_name, "Commander");
+}
+
+TEST_F(SignIn, LoginWithAnUnknownAddressCreatesNoAccount) {
+    // The server creates an account for an unknown address unless the sign-in says create=false.
+    testing::internal::CaptureStderr();
+    auto s = login(server.config(), client, clock, "pilot-c1@exmaple.com", "whatever1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Login failed (HTTP 404 Not Found)\n");
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), "Login failed. Please check your credentials and try again.");
+    EXPECT_FALSE(server.account("pilot-c1@exmaple.com"));
+    EXPECT_EQ(paths(),
+              (std::vector<std::string>{"POST /v2/account/authenticate/email?create=false"}));
 }
 
 TEST_F(SignIn, LoginSendsEmptyCredentialsUnchanged) {

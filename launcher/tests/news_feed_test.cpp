@@ -179,6 +179,27 @@ TEST(NewsFallback, WhenTheServerCannotBeReached) {
               "first-playtest");
 }
 
+TEST(ServerNews, AreListedForTheSignedInSession) {
+    GameServerFixture server;
+    server.add_account({"ace@example.com", "correct horse", "ace", "Ace Pilot", ""});
+    auto [access, refresh] = server.sign_in("ace@example.com");
+    server.add_news("k1",
+                    R"({"id":"patch-2","title":"Patch 2","published_at":"2024-06-01T00:00:00Z"})");
+    auto clock = test::fixed_clock(t0);
+
+    auto items = fetch_news(server.config(), http::make_client(), clock, 8, access);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, "patch-2");
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer " + access);
+
+    // A token the server no longer takes falls back silently, as does no token at all.
+    for (std::string token : {std::string("session-ended"), std::string()})
+        EXPECT_EQ(fetch_news(server.config(), http::make_client(), clock, 8, token)[0].id,
+                  "first-playtest")
+            << token;
+    EXPECT_EQ(server.requests()[2].header("Authorization"), "Basic ZGVmYXVsdGtleTo=");
+}
+
 std::vector<NewsItem> served(const char* body, bool dev_mode = false) {
     GameServerFixture server;
     server.script("GET", "/v2/storage/news", scripted(200, body));

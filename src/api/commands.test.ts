@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { installFakeBridge } from '../test/fakeBridge';
-import { checkForUpdates, downloadUpdate, fetchNews, getDownloadProgress, getGameStatus } from './commands';
+import { authLogout, checkForUpdates, downloadUpdate, fetchNews, getDownloadProgress, getGameStatus } from './commands';
 
 describe('page command client', () => {
   it.each([
@@ -27,7 +27,9 @@ describe('page command client', () => {
     const bridge = installFakeBridge({ fetch_news: () => [] });
     await fetchNews();
     await fetchNews(8);
-    expect(bridge.callsOf('fetch_news')).toEqual([{ limit: 10 }, { limit: 8 }]);
+    await fetchNews(8, '');
+    await fetchNews(undefined, 'access-1');
+    expect(bridge.callsOf('fetch_news')).toEqual([{ limit: 10 }, { limit: 8 }, { limit: 8 }, { limit: 10, accessToken: 'access-1' }]);
 
     bridge.set('fetch_news', () => {
       throw 'Network error: refused';
@@ -36,6 +38,18 @@ describe('page command client', () => {
     await expect(fetchNews()).resolves.toEqual([]);
     expect(errors).toHaveBeenCalledTimes(1);
     expect(errors).toHaveBeenCalledWith('Failed to fetch news:', 'Network error: refused');
+  });
+
+  it('sends the refresh token with logout only when there is one', async () => {
+    const bridge = installFakeBridge({ logout: () => null });
+    await authLogout('access-1', 'refresh-1');
+    await authLogout('access-1', '');
+    await authLogout('access-1');
+    expect(bridge.callsOf('logout')).toEqual([
+      { accessToken: 'access-1', refreshToken: 'refresh-1' },
+      { accessToken: 'access-1' },
+      { accessToken: 'access-1' },
+    ]);
   });
 
   it('passes other failures on unchanged', async () => {

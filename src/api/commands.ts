@@ -11,7 +11,10 @@ export const authLogin = (email: string, password: string) => invoke<Session>('l
 export const authRegister = (email: string, password: string, displayName: string) =>
   invoke<Session>('register', { email, password, displayName });
 
-export const authLogout = (accessToken: string) => invoke<null>('logout', { accessToken });
+// The refresh token goes along so that the server ends it too; without it the server ends only the
+// access token.
+export const authLogout = (accessToken: string, refreshToken?: string) =>
+  invoke<null>('logout', refreshToken ? { accessToken, refreshToken } : { accessToken });
 
 export const authGetSession = (refreshToken: string) => invoke<Session>('get_session', { refreshToken });
 
@@ -20,9 +23,12 @@ export const authResetPassword = (email: string) => invoke<null>('reset_password
 export const authConfirmPasswordReset = (token: string, newPassword: string) =>
   invoke<null>('confirm_password_reset', { token, newPassword });
 
-export async function fetchNews(limit?: number): Promise<NewsItem[]> {
+// With a session's access token the server's own news are listed; without one the native side asks
+// with the server key.
+export async function fetchNews(limit?: number, accessToken?: string): Promise<NewsItem[]> {
+  const args = accessToken ? { limit: limit ?? 10, accessToken } : { limit: limit ?? 10 };
   try {
-    return await invoke<NewsItem[]>('fetch_news', { limit: limit ?? 10 });
+    return await invoke<NewsItem[]>('fetch_news', args);
   } catch (e) {
     console.error('Failed to fetch news:', e);
     return [];

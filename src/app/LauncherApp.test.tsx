@@ -101,7 +101,7 @@ describe('LauncherApp', () => {
     fireEvent.click(screen.getByRole('button', { name: 'LOG OUT' }));
     await advance(700);
     expect(screen.getByText('SETTINGS')).toBeTruthy();
-    expect(bridge.callsOf('logout')).toEqual([{ accessToken: 'access-1' }]);
+    expect(bridge.callsOf('logout')).toEqual([{ accessToken: 'access-1', refreshToken: 'refresh-1' }]);
 
     await act(async () => logout.reject('Network error: offline'));
     await advance(700);

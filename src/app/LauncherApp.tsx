@@ -52,7 +52,7 @@ export function LauncherApp() {
   const onLogout = useCallback(async () => {
     if (session) {
       try {
-        await authLogout(session.access_token);
+        await authLogout(session.access_token, session.refresh_token);
       } catch {
         // signed out locally all the same
       }

@@ -42,6 +42,13 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 describe('HomeScreen', () => {
+  it('asks for the news as the signed-in session', async () => {
+    const { bridge } = setup({ installed: true });
+    render(home());
+    await advance(0);
+    expect(bridge.callsOf('fetch_news')).toEqual([{ limit: 8, accessToken: 'access-1' }]);
+  });
+
   it('offers DEPLOY before the first status reply', () => {
     setup({ installed: true }, { get_game_status: () => new Promise(() => {}) });
     render(home());

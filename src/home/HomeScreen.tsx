@@ -219,7 +219,7 @@ export function HomeScreen({
           <div className="section-label" style={{ marginBottom: 16 }}>
             Fleet dispatches
           </div>
-          <NewsFeed />
+          <NewsFeed accessToken={session.access_token} />
         </motion.section>
       </main>
     </div>

@@ -139,14 +139,15 @@ function NewsCard({ item, index }: { item: NewsItem; index: number }) {
   );
 }
 
-// The home view's news cards, fetched once each time the feed is shown.
-export function NewsFeed() {
+// The home view's news cards, fetched once each time the feed is shown, as the signed-in session
+// when there is one.
+export function NewsFeed({ accessToken }: { accessToken?: string } = {}) {
   const [items, setItems] = useState<NewsItem[]>([]);
   const [loading, setLoading] = useState(true);
 
   useEffect(() => {
     let alive = true;
-    fetchNews(NEWS_LIMIT)
+    fetchNews(NEWS_LIMIT, accessToken)
       .catch(() => [] as NewsItem[])
       .then((list) => {
         if (!alive) return;
@@ -156,6 +157,7 @@ export function NewsFeed() {
     return () => {
       alive = false;
     };
+    // Once per showing: a renewed token does not reload the feed.
   }, []);
 
   if (loading) return <NewsSkeleton />;

@@ -15,7 +15,6 @@ struct GameServerFixture::State {
     std::vector<GameAccount> accounts;
     std::map<std::string, std::string> sessions;       // access token -> user id
     std::map<std::string, std::string> refresh_tokens; // refresh token -> user id
-    std::map<std::string, std::string> session_of; // refresh token -> access token issued with it
     std::map<std::string, Procedure> procedures;
     std::vector<std::pair<std::string, std::string>> news;
     std::map<std::string, ScriptedReply> scripts; // "METHOD path"
@@ -120,7 +119,6 @@ std::pair<std::string, std::string> GameServerFixture::State::issue(const std::s
     std::string refresh = "refresh-" + std::to_string(n);
     sessions[token] = user_id;
     refresh_tokens[refresh] = user_id;
-    session_of[refresh] = token;
     return {token, refresh};
 }
 
@@ -180,7 +178,8 @@ ScriptedReply GameServerFixture::State::answer(const ReceivedRequest& r) {
             auto [token, refresh] = issue(a->id);
             return reply_json(200, {{"token", token}, {"refresh_token", refresh}});
         }
-        if (query["create"] != "true")
+        // A missing `create` counts as true: only create=false refuses an unknown address.
+        if (query.count("create") && query["create"] == "false")
             return gateway_error(404, 5, "User account not found.");
         std::string username = query.count("username") ? query["username"] : "user" + email;
         for (const auto& a : accounts)
@@ -236,16 +235,14 @@ ScriptedReply GameServerFixture::State::answer(const ReceivedRequest& r) {
         const std::string* user_id = session_user(r);
         if (!user_id)
             return gateway_error(401, 16, "Auth token invalid");
-        std::string access = r.header("Authorization")->substr(7);
-        for (auto it = session_of.begin(); it != session_of.end();) {
-            if (it->second == access) {
-                refresh_tokens.erase(it->first);
-                it = session_of.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        sessions.erase(access);
+        std::string user = *user_id;
+        sessions.erase(r.header("Authorization")->substr(7));
+        // The refresh token ends only when it is named; an empty one stays valid.
+        auto body = json_object(r.body);
+        std::string refresh = body ? text_member(*body, "refresh_token") : std::string();
+        if (auto it = refresh_tokens.find(refresh);
+            it != refresh_tokens.end() && it->second == user)
+            refresh_tokens.erase(it);
         return reply_json(200, json::object());
     }
 
@@ -276,6 +273,7 @@ ScriptedReply GameServerFixture::State::answer(const ReceivedRequest& r) {
     }
 
     if (r.method == "GET" && path == "/v2/storage/news") {
+        // Storage is listed for a session only: the server key is refused like a bad token.
         if (!session_user(r))
             return gateway_error(401, 16, "Auth token invalid");
         int limit = query.count("limit") ? std::atoi(query["limit"].c_str()) : 100;

@@ -51,7 +51,11 @@ std::vector<CommandEntry> auth_command_entries() {
              auto access_token = required_text(call, "accessToken");
              if (!access_token)
                  return std::unexpected(access_token.error());
-             logout(launcher_config(), http::http_client(), *access_token);
+             auto refresh_token = optional_text(call, "refreshToken");
+             if (!refresh_token)
+                 return std::unexpected(refresh_token.error());
+             logout(launcher_config(), http::http_client(), *access_token,
+                    refresh_token->value_or(""));
              return reply_null();
          }},
         {"reset_password", Runs::task,

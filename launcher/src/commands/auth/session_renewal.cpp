@@ -34,10 +34,10 @@ std::expected<Session, std::string> get_session(const LauncherConfig& config,
 }
 
 void logout(const LauncherConfig& config, const ClientOrError& client,
-            std::string_view access_token) {
+            std::string_view access_token, std::string_view refresh_token) {
     if (config.dev_mode || !client)
         return;
-    (void)exchange(*client, sign_out_request(config, access_token));
+    (void)exchange(*client, sign_out_request(config, access_token, refresh_token));
 }
 
 } // namespace veltrane

@@ -16,9 +16,9 @@ std::expected<Session, std::string> get_session(const LauncherConfig& config,
                                                 const ClientOrError& client, const Clock& clock,
                                                 std::string_view refresh_token);
 
-// Tells the server that the player signs out; answers once the request has ended, whatever its
-// outcome.
+// Tells the server that the player signs out, ending the refresh token too when one is given;
+// answers once the request has ended, whatever its outcome.
 void logout(const LauncherConfig& config, const ClientOrError& client,
-            std::string_view access_token);
+            std::string_view access_token, std::string_view refresh_token = {});
 
 } // namespace veltrane

@@ -56,9 +56,11 @@ std::string json_object_body(std::vector<std::pair<std::string_view, std::string
     return json::write_compact(object);
 }
 
+// A sign-in must never create an account: without create=false the server makes a new account for
+// an unknown e-mail address instead of refusing it.
 http::Request email_authentication_request(const LauncherConfig& config, std::string_view email,
                                            std::string_view password) {
-    return with_json_body("POST", address(config, "/v2/account/authenticate/email"),
+    return with_json_body("POST", address(config, "/v2/account/authenticate/email?create=false"),
                           server_key_header(config),
                           json_object_body({{"email", email}, {"password", password}}));
 }
@@ -94,11 +96,13 @@ http::Request session_refresh_request(const LauncherConfig& config,
                           server_key_header(config), json_object_body({{"token", refresh_token}}));
 }
 
-// The refresh token is never sent: the server ends every token of the session anyway.
-http::Request sign_out_request(const LauncherConfig& config, std::string_view access_token) {
-    return with_json_body("POST", address(config, "/v2/session/logout"),
-                          bearer_header(access_token),
-                          json_object_body({{"token", access_token}, {"refresh_token", ""}}));
+// The server ends the refresh token only when it is named here; an empty one leaves it valid for
+// its whole life.
+http::Request sign_out_request(const LauncherConfig& config, std::string_view access_token,
+                               std::string_view refresh_token) {
+    return with_json_body(
+        "POST", address(config, "/v2/session/logout"), bearer_header(access_token),
+        json_object_body({{"token", access_token}, {"refresh_token", refresh_token}}));
 }
 
 // The gateway takes a procedure's payload as a JSON string holding the payload text, and answers
@@ -122,10 +126,14 @@ http::Request reset_confirmation_request(const LauncherConfig& config, std::stri
         procedure_body(json_object_body({{"token", token}, {"new_password", new_password}})));
 }
 
-http::Request news_listing_request(const LauncherConfig& config, std::uint32_t limit) {
+// The server lists storage only for a session; the server key is what a caller without one can
+// send.
+http::Request news_listing_request(const LauncherConfig& config, std::uint32_t limit,
+                                   std::string_view access_token) {
     return http::Request{"GET",
                          address(config, fmt::format("/v2/storage/news?limit={}", limit)),
-                         {{"Authorization", server_key_header(config)}},
+                         {{"Authorization", access_token.empty() ? server_key_header(config)
+                                                                 : bearer_header(access_token)}},
                          {}};
 }
 

@@ -32,10 +32,13 @@ http::Request display_name_update_request(const LauncherConfig& config,
                                           std::string_view display_name);
 http::Request account_request(const LauncherConfig& config, std::string_view access_token);
 http::Request session_refresh_request(const LauncherConfig& config, std::string_view refresh_token);
-http::Request sign_out_request(const LauncherConfig& config, std::string_view access_token);
+http::Request sign_out_request(const LauncherConfig& config, std::string_view access_token,
+                               std::string_view refresh_token);
 http::Request reset_mail_request(const LauncherConfig& config, std::string_view email);
 http::Request reset_confirmation_request(const LauncherConfig& config, std::string_view token,
                                          std::string_view new_password);
-http::Request news_listing_request(const LauncherConfig& config, std::uint32_t limit);
+// Bearer with the access token when one is given, the server key otherwise.
+http::Request news_listing_request(const LauncherConfig& config, std::uint32_t limit,
+                                   std::string_view access_token);
 
 } // namespace veltrane

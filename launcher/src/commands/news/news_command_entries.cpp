@@ -12,8 +12,12 @@ std::vector<CommandEntry> news_command_entries() {
              auto limit = optional_u32(call, "limit");
              if (!limit)
                  return std::unexpected(limit.error());
+             auto access_token = optional_text(call, "accessToken");
+             if (!access_token)
+                 return std::unexpected(access_token.error());
              return reply_json(news_list_to_ordered(
-                 fetch_news(launcher_config(), http::http_client(), system_clock(), *limit)));
+                 fetch_news(launcher_config(), http::http_client(), system_clock(), *limit,
+                            access_token->value_or(""))));
          }},
     };
 }

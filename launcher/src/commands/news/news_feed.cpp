@@ -11,10 +11,10 @@ namespace {
 
 // The server's items in their final order; empty when there are none or the listing failed.
 std::vector<NewsItem> server_news(const LauncherConfig& config, const ClientOrError& client,
-                                  std::uint32_t limit) {
+                                  std::uint32_t limit, std::string_view access_token) {
     if (!client)
         return {};
-    auto reply = exchange(*client, news_listing_request(config, limit));
+    auto reply = exchange(*client, news_listing_request(config, limit, access_token));
     if (!reply || !reply->succeeded() || reply->body_error)
         return {};
     auto listing = read_storage_response(reply->body);
@@ -35,8 +35,9 @@ std::uint32_t news_limit(std::optional<std::uint32_t> limit) {
 }
 
 std::vector<NewsItem> fetch_news(const LauncherConfig& config, const ClientOrError& client,
-                                 const Clock& clock, std::optional<std::uint32_t> limit) {
-    auto items = server_news(config, client, news_limit(limit));
+                                 const Clock& clock, std::optional<std::uint32_t> limit,
+                                 std::string_view access_token) {
+    auto items = server_news(config, client, news_limit(limit), access_token);
     if (items.empty())
         return builtin_news(clock);
     return items;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace veltrane {
@@ -19,7 +20,10 @@ inline constexpr std::uint32_t NEWS_MAX_LIMIT = 50;
 // The limit sent to the server: the given one or the default, held within 1 to NEWS_MAX_LIMIT.
 std::uint32_t news_limit(std::optional<std::uint32_t> limit);
 
+// With a non-empty access token the listing is asked for as that session, otherwise with the
+// server key.
 std::vector<NewsItem> fetch_news(const LauncherConfig& config, const ClientOrError& client,
-                                 const Clock& clock, std::optional<std::uint32_t> limit);
+                                 const Clock& clock, std::optional<std::uint32_t> limit,
+                                 std::string_view access_token = {});
 
 } // namespace veltrane
