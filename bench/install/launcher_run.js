@@ -5,7 +5,7 @@
 //   node bench/install/launcher_run.js BINARY CDN_URL ROOT [CHANNEL]
 // ROOT is an empty folder for the desktop; the game goes to its default folder inside it.
 import { readdirSync, readFileSync, readlinkSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startDesktop } from '../../e2e/support/desktop.js';
 import { openLauncher, waitFor } from '../../e2e/support/launcher.js';
@@ -41,7 +41,7 @@ async function waitForNoGame(timeoutMs = 10 * 60_000) {
   const running = () =>
     readdirSync('/proc').some((entry) => {
       try {
-        return /^\d+$/.test(entry) && readFileSync(`/proc/${entry}/comm`, 'utf8').trim() === 'Veltrane.exe';
+        return /^\d+$/.test(entry) && basename(readlinkSync(`/proc/${entry}/exe`).replace(/ \(deleted\)$/, '')) === 'Veltrane.exe';
       } catch {
         return false;
       }
