@@ -1,15 +1,12 @@
-// The install benchmark's program.
+// The install benchmark's build generator (the install itself runs in the real launcher).
 //   install_bench generate ROOT CHANNEL VERSION FILES BYTES_PER_FILE
 //     writes a build under ROOT/CHANNEL/VERSION (every second file zstd-compressed), its
 //     manifest and ROOT/CHANNEL/latest.json, plus the peer pipeline's lists in ROOT:
 //     peer_urls.txt (curl -K), peer_zst.txt (files for zstd -d), peer_sha256.txt (sha256sum -c)
-//   install_bench install CDN_URL INSTALL_DIR CHANNEL
-//     one download_update of the channel into INSTALL_DIR; prints the version and wall seconds
 
-#include "commands/updates/download_update.hpp"
+#include "commands/updates/build_documents.hpp"
 #include "platform/sha256.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -110,29 +107,12 @@ int generate(const fs::path& root, const std::string& channel, const std::string
     return 0;
 }
 
-int install(const std::string& cdn, const fs::path& dir, const std::string& channel) {
-    auto client = http::make_client();
-    if (!client)
-        return 2;
-    UpdateContext context{cdn, *client, dir};
-    DownloadCounters counters;
-    auto start = std::chrono::steady_clock::now();
-    auto r = run_download_update(context, channel, counters, [] { return false; });
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s %.3f\n", r ? r->c_str() : r.error().c_str(), seconds);
-    return r ? 0 : 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 6 && a[0] == "generate")
         return generate(a[1], a[2], a[3], std::stoi(a[4]), std::stoull(a[5]));
-    if (a.size() == 4 && a[0] == "install")
-        return install(a[1], a[2], a[3]);
-    std::fprintf(stderr, "usage: install_bench generate ROOT CHANNEL VERSION FILES BYTES | "
-                         "install CDN_URL INSTALL_DIR CHANNEL\n");
+    std::fprintf(stderr, "usage: install_bench generate ROOT CHANNEL VERSION FILES BYTES\n");
     return 2;
 }

@@ -1,28 +1,50 @@
 #!/usr/bin/env bash
-# First install of a generated build from a loopback nginx: the launcher's download_update
-# against a peer pipeline (curl --parallel --parallel-max 4, zstd -d, sha256sum -c, cp) on the
-# same files, in the same run. Prints both wall times, their ratio and the launcher's peak RSS,
-# then repeats with files five times larger.
-#   bash bench/install/run.sh [FILES] [MIB_PER_FILE]      (defaults: 200 files of 10 MiB)
+# First installs of generated builds from a loopback nginx, through the real launcher (its
+# download_update called over WebDriver through the page bridge) and through a peer pipeline of
+# standard tools on the same files, in the same run:
+#   a) FILES x MIB_PER_FILE, every second file zstd: launcher against curl --parallel-max 4 +
+#      zstd -d + sha256sum -c + cp; the launcher's peak disk space against the build's size plus
+#      its largest compressed file; its peak resident memory above its idle figure;
+#   a5) the same total in files five times larger: the memory figure again;
+#   b) SLOW_FILES x SLOW_MIB through nginx's limit_rate of RATE_MIB MiB/s per connection:
+#      launcher against curl --parallel --parallel-max 4 alone.
+#   bash bench/install/run.sh [FILES] [MIB_PER_FILE]          (defaults: 200 files of 10 MiB)
+#   environment: SLOW_FILES (8), SLOW_MIB (128), RATE_MIB (16), CASES ("a a5 b": which to run)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 files="${1:-200}"
 mib="${2:-10}"
+slow_files="${SLOW_FILES:-8}"
+slow_mib="${SLOW_MIB:-128}"
+rate_mib="${RATE_MIB:-16}"
+cases=" ${CASES:-a a5 b} "
 work="$(mktemp -d /tmp/veltrane-bench-install-XXXXXX)"
 build="$repo/build-bench-install"
 nginx_pid=""
 cleanup() {
-  [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null || true
+  if [[ -n "$nginx_pid" ]]; then
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target install_bench | grep -E "error|FAILED" && exit 1 || true
-bench="$build/install_bench"
+for tool in nginx curl zstd sha256sum node Xvfb WebKitWebDriver; do
+  command -v "$tool" >/dev/null || { echo "bench/install needs $tool" >&2; exit 1; }
+done
 
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 ||
+  { tail -n 40 "$work/cmake.log" >&2; exit 1; }
+cmake --build "$build" --parallel 4 --target install_bench veltrane-launcher >"$work/build.log" 2>&1 ||
+  { tail -n 40 "$work/build.log" >&2; exit 1; }
+bench="$build/install_bench"
+launcher="$(realpath "$build/veltrane-launcher")"
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port="$(free_port)"
+slow_port="$(free_port)"
 mkdir -p "$work/cdn" "$work/nginx"
 cat > "$work/nginx/nginx.conf" <<CONF
 worker_processes 4;
@@ -46,54 +68,113 @@ http {
     listen 127.0.0.1:$port;
     root $work/cdn;
   }
+  server {
+    listen 127.0.0.1:$slow_port;
+    root $work/cdn;
+    limit_rate ${rate_mib}m;
+  }
 }
 CONF
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.05; done
-cdn="http://127.0.0.1:$port"
 
-run_case() { # FILES BYTES_PER_FILE LABEL
-  local n="$1" bytes="$2" label="$3"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+mib_of() { awk -v a="$1" 'BEGIN { printf "%.1f", a / 1048576 }'; }
+json() { node -e 'const r = JSON.parse(process.argv[1]); console.log(r[process.argv[2]])' "$2" "$1"; }
+
+generate() { # FILES BYTES_PER_FILE CDN_URL
   rm -rf "$work/cdn"/* "$work/launcher" "$work/peer"
-  mkdir -p "$work/launcher" "$work/peer"
-  "$bench" generate "$work/cdn" stable 1.0.0 "$n" "$bytes" >/dev/null
-  sed -i "s#CDN/#$cdn/#" "$work/cdn/peer_urls.txt"
+  "$bench" generate "$work/cdn" stable 1.0.0 "$1" "$2" >/dev/null
+  sed -i "s#CDN/#$3/#" "$work/cdn/peer_urls.txt"
   sync
+}
 
-  # The launcher: one download_update into an empty install folder.
-  /usr/bin/time -v "$bench" install "$cdn" "$work/launcher/Game" stable \
-    >"$work/launcher.out" 2>"$work/launcher.time"
-  local launcher_s rss_kib
-  launcher_s="$(awk '{print $2}' "$work/launcher.out")"
-  rss_kib="$(awk -F: '/Maximum resident set size/ {gsub(/ /,"",$2); print $2}' "$work/launcher.time")"
+# The launcher: one download_update into an empty install folder; sets the globals below.
+launcher_install() { # CDN_URL
+  mkdir -p "$work/launcher"
+  local out
+  out="$(timeout 1900 node "$here/launcher_run.js" "$launcher" "$1" "$work/launcher" stable)"
+  launcher_s="$(json seconds "$out")"
+  rss_mib="$(mib_of $(( ($(json peakKib "$out") - $(json idleKib "$out")) * 1024 )))"
+  peak_disk="$(json peakDisk "$out")"
   rm -rf "$work/launcher"
   sync
+}
 
-  # The peer: the same files through the standard tools.
-  local start end peer_s
+timed() { # seconds of the command
+  local start end
   start="$(date +%s.%N)"
+  "$@"
+  end="$(date +%s.%N)"
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+
+fetch_all() {
+  curl -s --no-progress-meter --fail --max-time 1800 --parallel --parallel-max 4 --create-dirs -K "$work/cdn/peer_urls.txt"
+}
+
+peer_pipeline() {
+  mkdir -p "$work/peer/staging" "$work/peer/install"
   (
-    cd "$work/peer" && mkdir -p staging install && cd staging
-    curl -s --no-progress-meter --fail --parallel --parallel-max 4 --create-dirs -K "$work/cdn/peer_urls.txt"
+    cd "$work/peer/staging"
+    fetch_all
     xargs -a "$work/cdn/peer_zst.txt" zstd -d -q --rm
     sha256sum -c --quiet "$work/cdn/peer_sha256.txt"
     cp -r . ../install/
-  )
-  end="$(date +%s.%N)"
-  peer_s="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
-  rm -rf "$work/peer"
+  ) >&2
+}
 
-  printf '%-28s launcher %7.2f s   peer %7.2f s   ratio %.2f   launcher peak RSS %d MiB\n' \
-    "$label" "$launcher_s" "$peer_s" "$(awk -v a="$launcher_s" -v b="$peer_s" 'BEGIN { print a / b }')" \
-    "$((rss_kib / 1024))"
+peer_fetch_only() {
+  mkdir -p "$work/peer/staging"
+  (cd "$work/peer/staging" && fetch_all) >&2
+}
+
+# Sizes of the generated build: all files as installed, and the largest download.
+build_sizes() {
+  node -e '
+    const m = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    console.log(m.files.reduce((s, f) => s + f.size, 0), Math.max(...m.files.map((f) => f.compressed_size)));
+  ' "$work/cdn/stable/1.0.0/manifest.json"
+}
+
+full_case() { # FILES BYTES_PER_FILE LABEL
+  local cdn="http://127.0.0.1:$port"
+  generate "$1" "$2" "$cdn"
+  launcher_install "$cdn"
+  local peer_s
+  peer_s="$(timed peer_pipeline)"
+  rm -rf "$work/peer"
+  read -r build_bytes largest < <(build_sizes)
+  local bound=$((build_bytes + largest))
+  printf '%-18s launcher %7.2f s   peer %7.2f s   ratio %s (target <= 0.4)\n' \
+    "$3" "$launcher_s" "$peer_s" "$(ratio "$launcher_s" "$peer_s")"
+  printf '%-18s peak disk %s MiB   build + largest download %s MiB   ratio %s (target <= 1)\n' \
+    "" "$(mib_of "$peak_disk")" "$(mib_of "$bound")" "$(ratio "$peak_disk" "$bound")"
+  printf '%-18s launcher peak RSS above idle %s MiB (target < 64)\n' "" "$rss_mib"
+}
+
+slow_case() { # FILES BYTES_PER_FILE LABEL
+  local cdn="http://127.0.0.1:$slow_port"
+  generate "$1" "$2" "$cdn"
+  launcher_install "$cdn"
+  local peer_s
+  peer_s="$(timed peer_fetch_only)"
+  rm -rf "$work/peer"
+  printf '%-18s launcher %7.2f s   curl --parallel-max 4 %7.2f s   ratio %s (target <= 1.05)\n' \
+    "$3" "$launcher_s" "$peer_s" "$(ratio "$launcher_s" "$peer_s")"
+  printf '%-18s launcher peak RSS above idle %s MiB\n' "" "$rss_mib"
 }
 
 mib_bytes=$((mib * 1024 * 1024))
-run_case "$files" "$mib_bytes" "$files x $mib MiB"
-# Files five times larger; the total is kept within the free disk space.
+# The peer holds a build's compressed and plain files and its copy: about three builds at once.
+need_kib=$((files * mib_bytes / 1024 * 4))
 free_kib="$(df -k --output=avail /tmp | tail -1)"
-big=$((mib_bytes * 5))
-n_big="$files"
-while (( n_big > 1 && n_big * big / 1024 * 5 / 2 > free_kib )); do n_big=$((n_big / 2)); done
-run_case "$n_big" "$big" "$n_big x $((mib * 5)) MiB"
+(( need_kib < free_kib )) || { echo "bench/install needs $((need_kib / 1024)) MiB free in /tmp" >&2; exit 1; }
+
+[[ "$cases" == *" a "* ]] && full_case "$files" "$mib_bytes" "$files x $mib MiB"
+big_files=$(( files / 5 > 0 ? files / 5 : 1 ))
+[[ "$cases" == *" a5 "* ]] && full_case "$big_files" $((mib_bytes * 5)) "$big_files x $((mib * 5)) MiB"
+[[ "$cases" == *" b "* ]] &&
+  slow_case "$slow_files" $((slow_mib * 1024 * 1024)) "$slow_files x $slow_mib MiB @ $rate_mib MiB/s"
+exit 0

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace veltrane {
@@ -18,6 +19,12 @@ namespace fs = std::filesystem;
 using test::read_text;
 using test::tree_of;
 using test::write_text;
+
+ino_t inode_of(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_ino;
+}
 
 struct VerifyCase {
     const char* name;
@@ -131,6 +138,7 @@ struct InstallTest : ::testing::Test {
 TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
     stage("Veltrane.exe", "new exe");
     stage("data/new/n.pak", "new n");
+    auto staged_inode = inode_of(staging / "data/new/n.pak");
     auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak"}),
                                   staging, install, old_build());
     ASSERT_TRUE(r) << r.error();
@@ -143,7 +151,9 @@ TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
                                             {"saves/player.sav", "player"},
                                             {"installed_manifest.json", "old record"}}));
     EXPECT_FALSE(fs::exists(rollback));
-    EXPECT_EQ(read_text(staging / "Veltrane.exe"), "new exe"); // the caller clears staging
+    // Moved in by rename, not copied: the same file, gone from staging.
+    EXPECT_EQ(staged_inode, inode_of(install / "data/new/n.pak"));
+    EXPECT_FALSE(fs::exists(staging / "Veltrane.exe"));
 #ifndef _WIN32
     // Downloads carry no file modes; the game's program must still be runnable.
     EXPECT_EQ(::access((install / "Veltrane.exe").c_str(), X_OK), 0);
@@ -151,26 +161,57 @@ TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
 #endif
 }
 
-TEST_F(InstallTest, AFailingCopyRollsEverythingBackByteForByte) {
+// A small tmpfs mounted for one test (the install folder's file system), unmounted at the end.
+class TinyDisk {
+  public:
+    TinyDisk(const fs::path& dir, const char* size) : dir_(dir) {
+        fs::create_directories(dir);
+        auto options = std::string("size=") + size;
+        mounted_ =
+            ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~TinyDisk() {
+        if (mounted_)
+            ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    TinyDisk(const TinyDisk&) = delete;
+    TinyDisk& operator=(const TinyDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+// The install folder on a small disk of its own and staging elsewhere: the rename across the two
+// fails, so the staged files are copied, and the disk fills up during the second one.
+TEST(CrossDeviceInstall, AFullDiskIsReportedAsSuchAndRolledBackByteForByte) {
+    test::TempFolder root;
+    TinyDisk disk(root.path() / "disk", "256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs CAP_SYS_ADMIN";
+    auto install = root.path() / "disk/Game";
+    auto staging = root.path() / "staging";
+    write_text(install / "Veltrane.exe", "old exe");
+    write_text(install / "data/a.pak", "old a");
+    write_text(install / "installed_manifest.json", "old record");
     auto before = tree_of(install);
-    stage("Veltrane.exe", "new exe");
-    stage("data/new/n.pak", "new n");
-    stage("zz/added.pak", "added");
-    ASSERT_EQ(::mkfifo((staging / "data/a.pak").c_str(), 0644), 0); // cannot be copied
+    ASSERT_TRUE(create_owned_folder(staging));
+    write_text(staging / "Veltrane.exe", "new exe");
+    write_text(staging / "data/a.pak", std::string(512 * 1024, 'a')); // twice the disk
+    auto staged = tree_of(staging);
+
     ::testing::internal::CaptureStderr();
-    auto r = install_staged_files(
-        manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak", "zz/added.pak"}), staging,
-        install, old_build());
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak"}), staging, install,
+                                  manifest_of({"Veltrane.exe", "data/a.pak"}));
     auto err = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("Update failed and was rolled back: Install failed for "
-                                      "data/a.pak: "))
-        << r.error();
-    EXPECT_EQ(err, "Update failed, rolling back: " +
-                       r.error().substr(std::string("Update failed and was rolled back: ").size()) +
-                       "\n");
+    auto inner = std::string("Install failed for data/a.pak: No space left on device");
+    EXPECT_EQ(r.error(), "Update failed and was rolled back: " + inner);
+    EXPECT_EQ(err, "Update failed, rolling back: " + inner + "\n");
     EXPECT_EQ(tree_of(install), before);
-    EXPECT_FALSE(fs::exists(rollback));
+    EXPECT_EQ(tree_of(staging), staged); // a copy leaves its source
+    EXPECT_FALSE(fs::exists(rollback_folder_for(install)));
 }
 
 TEST_F(InstallTest, AFileInTheRollbackPlaceStopsTheInstallBeforeAnyMove) {
@@ -242,12 +283,17 @@ TEST_F(InstallTest, AFailingCommitRollsBack) {
                              return std::unexpected("Failed to save manifest: disk full");
                          },
                          "sha"};
+    stage("data/a.pak", "new a");
+    stage("data/new/n.pak", "new n");
+    auto staged = tree_of(staging);
     ::testing::internal::CaptureStderr();
-    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak"}), staging, install,
-                                  old_build(), commit);
+    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak"}),
+                                  staging, install, old_build(), commit);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.error(), "Update failed and was rolled back: Failed to save manifest: disk full");
     EXPECT_EQ(tree_of(install), before);
+    // Every staged file had been moved in; every one is back in staging.
+    EXPECT_EQ(tree_of(staging), staged);
 }
 
 // A run cut short in the middle of its moves, as it is left on disk.
@@ -266,17 +312,24 @@ struct InterruptedInstall : InstallTest {
                      {"replace", "data/a.pak"},
                      {"obsolete", "data/old.pak"}};
         ASSERT_TRUE(write_install_journal(rollback, j));
-        // Moved and partly copied; added; a.pak and old.pak not reached yet.
+        // Backed up and moved in; added (moved in); a.pak and old.pak not reached yet.
+        stage("Veltrane.exe", "new exe");
+        stage("data/new/n.pak", "new n");
+        stage("data/a.pak", "new a");
+        staged = tree_of(staging);
         fs::rename(install / "Veltrane.exe", rollback / "Veltrane.exe");
-        write_text(install / "Veltrane.exe", "new e");
-        write_text(install / "data/new/n.pak", "new n");
+        fs::create_directories(install / "data/new");
+        fs::rename(staging / "Veltrane.exe", install / "Veltrane.exe");
+        fs::rename(staging / "data/new/n.pak", install / "data/new/n.pak");
         write_text(install / "installed_manifest.tmp", "new rec");
     }
+    test::Tree staged;
 };
 
 TEST_F(InterruptedInstall, TheNextRunPutsEveryMovedFileBackFirst) {
     ASSERT_TRUE(recover_interrupted_install(install));
     EXPECT_EQ(tree_of(install), before);
+    EXPECT_EQ(tree_of(staging), staged);
     EXPECT_FALSE(fs::exists(rollback));
 }
 
@@ -290,12 +343,16 @@ TEST_F(InterruptedInstall, AnInstallThatHadWrittenItsRecordKeepsTheNewBuild) {
 }
 
 TEST_F(InterruptedInstall, InstallStagedFilesRecoversBeforeItStarts) {
-    stage("data/a.pak", "new a");
-    auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "data/old.pak"}),
-                                  staging, install, old_build());
+    // The recovery puts the moved-in files back into staging; the install then takes them all.
+    auto r = install_staged_files(
+        manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak", "data/old.pak"}), staging,
+        install, old_build());
     ASSERT_TRUE(r) << r.error();
     auto expected = before;
+    expected["Veltrane.exe"] = "new exe";
     expected["data/a.pak"] = "new a";
+    expected["data/new"] = "<folder>";
+    expected["data/new/n.pak"] = "new n";
     EXPECT_EQ(tree_of(install), expected);
 }
 

@@ -1,5 +1,6 @@
 // An install killed (SIGKILL) at random points: the next run must leave the install folder
-// exactly the old build or exactly the new one, never a mix.
+// exactly the old build or exactly the new one, never a mix, and an install it undoes leaves
+// every downloaded file in staging again.
 
 #include "commands/updates/download_update.hpp"
 #include "commands/updates/owned_folders.hpp"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -80,6 +82,17 @@ std::vector<test::SampleFile> build(int version) {
     return files;
 }
 
+// The files of version 2 that an update from version 1 downloads, by path.
+std::map<std::string, std::string> staged_by_the_update() {
+    std::map<std::string, std::string> old_files, staged;
+    for (const auto& f : build(1))
+        old_files[f.path] = f.content;
+    for (const auto& f : build(2))
+        if (auto it = old_files.find(f.path); it == old_files.end() || it->second != f.content)
+            staged[f.path] = f.content;
+    return staged;
+}
+
 void copy_tree(const fs::path& from, const fs::path& to) {
     fs::remove_all(to);
     fs::copy(from, to, fs::copy_options::recursive);
@@ -143,6 +156,12 @@ TEST(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
         bool is_new = tree == new_tree;
         EXPECT_TRUE(is_old || is_new) << "round " << round << ": a mix of builds";
         EXPECT_FALSE(fs::exists(rollback_folder_for(install))) << "round " << round;
+        if (alive && journal_there && is_old) {
+            // Undone mid-install: what had been moved in is back in staging, whole.
+            for (const auto& [path, content] : staged_by_the_update())
+                EXPECT_EQ(test::read_text(staging_folder_for(install) / path), content)
+                    << "round " << round << ": " << path;
+        }
         ended_old += is_old;
         ended_new += is_new;
         if (round % 5 == 4) { // and a run that can reach the CDN finishes the update

@@ -15,6 +15,16 @@ std::optional<std::filesystem::path> own_executable_path();
 std::expected<void, std::string> rename_replace(const std::filesystem::path& from,
                                                 const std::filesystem::path& to);
 
+// Copies a file's bytes over `to` (created or truncated, with the source's permissions). A
+// failure keeps the system's own message (a full disk says so); a partial copy may be left.
+std::expected<void, std::string> copy_file_bytes(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to);
+
+// Puts `from` at `to`, replacing a file there: by rename, or by copy when the two lie on
+// different file systems (the source then stays where it was).
+std::expected<void, std::string> move_or_copy_file(const std::filesystem::path& from,
+                                                   const std::filesystem::path& to);
+
 // Creates a folder with all missing parents; an existing folder is fine.
 std::expected<void, std::string> create_directories(const std::filesystem::path& dir);
 

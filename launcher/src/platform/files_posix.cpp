@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace veltrane::platform {
 
@@ -31,6 +32,73 @@ std::expected<void, std::string> rename_replace(const std::filesystem::path& fro
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return std::unexpected(system_message(errno));
     return {};
+}
+
+namespace {
+
+// Writes all `n` bytes: 0, or the error number of the write that failed. After a short write the
+// next one says why (ENOSPC, EFBIG, EIO).
+int write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::expected<void, std::string> copy_file_bytes(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return std::unexpected(system_message(errno));
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        int err = errno;
+        ::close(in);
+        return std::unexpected(system_message(err));
+    }
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        int err = errno;
+        ::close(in);
+        return std::unexpected(system_message(err));
+    }
+    std::vector<char> buf(1 << 20);
+    int err = 0;
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : 0;
+            break;
+        }
+        if ((err = write_all(out, buf.data(), static_cast<std::size_t>(n))) != 0)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && err == 0)
+        err = errno;
+    if (err != 0)
+        return std::unexpected(system_message(err));
+    return {};
+}
+
+std::expected<void, std::string> move_or_copy_file(const std::filesystem::path& from,
+                                                   const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return {};
+    if (errno != EXDEV)
+        return std::unexpected(system_message(errno));
+    return copy_file_bytes(from, to);
 }
 
 std::expected<void, std::string> create_directories(const std::filesystem::path& dir) {

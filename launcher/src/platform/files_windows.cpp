@@ -34,6 +34,25 @@ std::expected<void, std::string> rename_replace(const std::filesystem::path& fro
     return {};
 }
 
+std::expected<void, std::string> copy_file_bytes(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to) {
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
+        return std::unexpected(system_message(static_cast<int>(GetLastError())));
+    return {};
+}
+
+std::expected<void, std::string> move_or_copy_file(const std::filesystem::path& from,
+                                                   const std::filesystem::path& to) {
+    // No MOVEFILE_COPY_ALLOWED: a move that would become a copy is done by copy_file_bytes,
+    // which leaves the source in place.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return {};
+    auto err = GetLastError();
+    if (err != ERROR_NOT_SAME_DEVICE)
+        return std::unexpected(system_message(static_cast<int>(err)));
+    return copy_file_bytes(from, to);
+}
+
 std::expected<void, std::string> create_directories(const std::filesystem::path& dir) {
     if (dir.empty())
         return {};

@@ -1,5 +1,7 @@
 #include "commands/game/uninstall.hpp"
 
+#include "commands/running/game_work_guard.hpp"
+
 #include "commands/settings/launcher_settings.hpp"
 #include "config/app_identity.hpp"
 #include "platform/files.hpp"
@@ -43,6 +45,9 @@ std::expected<void, std::string> remove_on_blocking_pool(const std::filesystem::
 
 std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folders,
                                                    const RunningCheck& running) {
+    auto lease = begin_game_work(GameWork::uninstall);
+    if (!lease)
+        return std::unexpected(lease.error());
     if (running())
         return std::unexpected(close_the_game);
     if (!platform::metadata_readable(folders.install_dir))
@@ -58,6 +63,9 @@ std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folder
 std::expected<void, std::string> uninstall_everything_in(const LauncherFolders& folders,
                                                          const RunningCheck& running,
                                                          const LauncherProgram& program) {
+    auto lease = begin_game_work(GameWork::uninstall);
+    if (!lease)
+        return std::unexpected(lease.error());
     if (running())
         return std::unexpected(close_the_game);
 

@@ -13,8 +13,9 @@
 
 namespace veltrane {
 
-// Deletes the install folder on the blocking-work pool and waits for it. Refuses while the game
-// runs and when the folder does not pass the safety rules; a folder that is not there is fine.
+// Deletes the install folder on the blocking-work pool and waits for it. Refuses while a game
+// download or the game runs and when the folder does not pass the safety rules; a folder that
+// is not there is fine.
 std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folders,
                                                    const RunningCheck& running);
 
@@ -27,7 +28,8 @@ struct LauncherProgram {
 
 // Deletes the install folder (when it passes the safety rules), the launcher data folder and the
 // application data folder, ignoring failures; then starts uninstall.exe beside the launcher and
-// ends the launcher with exit code 0. Refuses while the game runs, before anything is deleted.
+// ends the launcher with exit code 0. Refuses while a game download or the game runs, before
+// anything is deleted.
 std::expected<void, std::string> uninstall_everything_in(const LauncherFolders& folders,
                                                          const RunningCheck& running,
                                                          const LauncherProgram& program);

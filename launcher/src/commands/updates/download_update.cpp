@@ -1,5 +1,7 @@
 #include "commands/updates/download_update.hpp"
 
+#include "commands/running/game_work_guard.hpp"
+
 #include "commands/updates/channel_pointer.hpp"
 #include "commands/updates/download_engine.hpp"
 #include "commands/updates/file_verify.hpp"
@@ -62,6 +64,10 @@ std::expected<void, std::string> fresh_staging_folder(const fs::path& install_di
 std::expected<std::string, std::string>
 run_download_update(const UpdateContext& context, const std::optional<std::string>& requested,
                     DownloadCounters& counters, const std::function<bool()>& game_running) {
+    // Two runs would share the staging folder and the counters: one at a time.
+    auto lease = begin_game_work(GameWork::download);
+    if (!lease)
+        return std::unexpected(lease.error());
     const std::string channel = requested.value_or("stable");
     if (game_running && game_running())
         return std::unexpected(

@@ -110,6 +110,22 @@ bool journal_committed(const InstallJournal& journal) {
 std::expected<void, std::string> restore_from_journal(const InstallJournal& journal,
                                                       const fs::path& rollback_dir) {
     auto install = path_from_text(journal.install_dir);
+    auto staging = staging_folder_for(install);
+    // Moved-in files go back to staging only while it is still the launcher's own folder.
+    bool to_staging = owned_folder_state(staging) == FolderState::owned;
+    // A staged file that is no longer in staging was moved in whole (a rename never leaves half a
+    // file; a copy leaves the source): it goes back. Anything else this install put there goes.
+    auto take_back = [&](const fs::path& rel, const fs::path& target) {
+        if (platform::entry_kind(target) != platform::EntryKind::file)
+            return;
+        auto staged = staging / rel;
+        if (to_staging && platform::entry_kind(staged) == platform::EntryKind::none &&
+            platform::create_directories(staged.parent_path()) &&
+            platform::rename_replace(target, staged))
+            return;
+        std::error_code ec;
+        fs::remove(target, ec);
+    };
     std::vector<std::string> kept;
     for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
         auto rel = path_from_text(it->path);
@@ -118,11 +134,12 @@ std::expected<void, std::string> restore_from_journal(const InstallJournal& jour
             auto backup = rollback_dir / rel;
             if (platform::entry_kind(backup) == platform::EntryKind::none)
                 continue; // never moved, or already back
+            if (it->kind == "replace")
+                take_back(rel, target);
             if (auto r = put_back(backup, target); !r)
                 kept.push_back(fmt::format("{} ({})", it->path, r.error()));
-        } else if (platform::entry_kind(target) == platform::EntryKind::file) {
-            std::error_code ec;
-            fs::remove(target, ec); // a file this install added
+        } else {
+            take_back(rel, target); // a file this install added
         }
     }
     for (auto it = journal.created_folders.rbegin(); it != journal.created_folders.rend(); ++it)

@@ -32,9 +32,10 @@ std::expected<std::optional<InstallJournal>, std::string>
 read_install_journal(const std::filesystem::path& rollback_dir);
 std::expected<void, std::string> remove_install_journal(const std::filesystem::path& rollback_dir);
 
-// Undoes the journal's moves, last first: each backup that is still in the rollback folder goes
-// back over its target, each added file is removed, then the folders the install created (when
-// empty). Fails, naming what stayed in the rollback folder, when a backup cannot be put back.
+// Undoes the journal's moves, last first: each staged file that was moved in goes back to the
+// staging folder (what else the install put there is removed), each backup that is still in the
+// rollback folder goes back over its target, then the folders the install created (when empty).
+// Fails, naming what stayed in the rollback folder, when a backup cannot be put back.
 std::expected<void, std::string> restore_from_journal(const InstallJournal& journal,
                                                       const std::filesystem::path& rollback_dir);
 

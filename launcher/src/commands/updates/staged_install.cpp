@@ -168,11 +168,10 @@ std::expected<void, std::string> run_moves(const Plan& plan, std::size_t first,
                 return std::unexpected(
                     fmt::format("Backup failed for {}: {}", entry.path, r.error()));
         }
-        std::error_code ec;
-        fs::copy_file(staged, target, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            return std::unexpected(
-                fmt::format("Install failed for {}: {}", entry.path, platform::system_message(ec)));
+        // Staging lies beside the install folder: normally one rename; a copy across file
+        // systems leaves the staged file where it is.
+        if (auto r = platform::move_or_copy_file(staged, target); !r)
+            return std::unexpected(fmt::format("Install failed for {}: {}", entry.path, r.error()));
         // Downloads carry no file modes: the game's program must be runnable where that matters.
         if (entry.path == game_executable_name)
             if (auto r = platform::mark_executable(target); !r)

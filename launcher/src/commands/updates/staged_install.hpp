@@ -1,7 +1,8 @@
 #pragma once
-// Installing the staged files of a new build: every file the copy would replace, and every file
-// the new build no longer lists, is first moved into the rollback folder; at the first failure
-// everything is put back.
+// Installing the staged files of a new build: each staged file is moved into the install folder
+// (copied only across file systems); every file it replaces, and every file the new build no
+// longer lists, is first moved into the rollback folder. At the first failure everything is put
+// back, and the staged files that were moved in go back to the staging folder.
 
 #include "commands/updates/build_documents.hpp"
 
