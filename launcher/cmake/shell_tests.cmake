@@ -27,11 +27,11 @@ target_compile_definitions(shell_window_tests PRIVATE
 add_dependencies(shell_window_tests veltrane-launcher veltrane-launcher-fixture
     veltrane-launcher-broken)
 
-# One ctest entry per suite; every entry gets its own display, bus and keyring. Xvfb servers are
-# started one at a time (xvfb-run -a picks its display number racily).
+# One ctest entry per suite; every entry gets its own display (a free one, chosen by the X server),
+# bus and keyring.
 set(with_display ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/run_with_display.sh)
 foreach(suite ShellWindow ShellPage ShellBridge ShellServices ShellProcess ShellAutomation)
   add_test(NAME ${suite}
            COMMAND ${with_display} $<TARGET_FILE:shell_window_tests> --gtest_filter=${suite}.*)
-  set_tests_properties(${suite} PROPERTIES TIMEOUT 300 RESOURCE_LOCK xvfb)
+  set_tests_properties(${suite} PROPERTIES TIMEOUT 300)
 endforeach()
