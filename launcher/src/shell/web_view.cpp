@@ -49,6 +49,14 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
     return static_cast<Shell*>(data)->web_view;
 }
 
+// WebKit lets go of the session when its driver goes, also when the driver ends without ending
+// the session (killed, or its client gone): the launcher then ends too instead of staying open
+// with nobody driving it.
+void on_automation_ended(gpointer data, GObject*) {
+    auto& shell = *static_cast<Shell*>(data);
+    close_main_window(shell);
+}
+
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -58,6 +66,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), &shell);
+    g_object_weak_ref(G_OBJECT(session), on_automation_ended, &shell);
 }
 
 } // namespace
