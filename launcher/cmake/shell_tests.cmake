@@ -1,5 +1,5 @@
 # Tests of the shell: headless suites for the context and the serving rules, and window suites
-# that run a real WebKitGTK window under xvfb-run with a session bus and a test keyring.
+# that run a real WebKitGTK window in a virtual X display with a session bus and a test keyring.
 
 # The launcher with the tests' page, and one whose page cannot make a context.
 add_executable(veltrane-launcher-fixture src/main/main.cpp tests/shell/fixture_launcher_assets.cpp)
