@@ -28,10 +28,11 @@ add_dependencies(shell_window_tests veltrane-launcher veltrane-launcher-fixture
     veltrane-launcher-broken)
 
 # One ctest entry per suite; every entry gets its own display (a free one, chosen by the X server),
-# bus and keyring.
+# bus and keyring. The suites run one at a time: several of them wait for the page with time
+# limits (rendering, media) that six web views starting at once on a loaded machine overrun.
 set(with_display ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/run_with_display.sh)
 foreach(suite ShellWindow ShellPage ShellBridge ShellServices ShellProcess ShellAutomation)
   add_test(NAME ${suite}
            COMMAND ${with_display} $<TARGET_FILE:shell_window_tests> --gtest_filter=${suite}.*)
-  set_tests_properties(${suite} PROPERTIES TIMEOUT 300)
+  set_tests_properties(${suite} PROPERTIES TIMEOUT 300 RESOURCE_LOCK window_suites)
 endforeach()
