@@ -1,5 +1,5 @@
 # Tests of the shell: headless suites for the context and the serving rules, and window suites
-# that run a real WebKitGTK window under xvfb-run with a session bus and a test keyring.
+# that run a real WebKitGTK window in a virtual X display with a session bus and a test keyring.
 
 # The launcher with the tests' page, and one whose page cannot make a context.
 add_executable(veltrane-launcher-fixture src/main/main.cpp tests/shell/fixture_launcher_assets.cpp)
@@ -27,11 +27,12 @@ target_compile_definitions(shell_window_tests PRIVATE
 add_dependencies(shell_window_tests veltrane-launcher veltrane-launcher-fixture
     veltrane-launcher-broken)
 
-# One ctest entry per suite; every entry gets its own display, bus and keyring. Xvfb servers are
-# started one at a time (xvfb-run -a picks its display number racily).
+# One ctest entry per suite; every entry gets its own display (a free one, chosen by the X server),
+# bus and keyring. The suites run one at a time: several of them wait for the page with time
+# limits (rendering, media) that six web views starting at once on a loaded machine overrun.
 set(with_display ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/run_with_display.sh)
 foreach(suite ShellWindow ShellPage ShellBridge ShellServices ShellProcess ShellAutomation)
   add_test(NAME ${suite}
            COMMAND ${with_display} $<TARGET_FILE:shell_window_tests> --gtest_filter=${suite}.*)
-  set_tests_properties(${suite} PROPERTIES TIMEOUT 300 RESOURCE_LOCK xvfb)
+  set_tests_properties(${suite} PROPERTIES TIMEOUT 300 RESOURCE_LOCK window_suites)
 endforeach()

@@ -4,6 +4,7 @@
 #include "shell/main_thread.hpp"
 #include "shell/services.hpp"
 #include "shell/shell_state.hpp"
+#include "shell/web_data.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,9 @@ void request_exit(Shell& shell, int code) {
 }
 
 void restart_process(Shell& shell) {
+    // What the page stored is written first: the new instance reads it at its start.
+    shell.finished = true;
+    close_web_data(shell);
     // The new instance runs the same executable with the same arguments; it is not waited for.
     if (auto self = platform::own_executable_path()) {
         std::vector<std::string> args{self->string()};
@@ -58,8 +62,8 @@ void restart_process(Shell& shell) {
         g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
                       nullptr);
     }
-    if (shell.window)
-        gtk_widget_destroy(shell.window);
+    // Worker threads may still run (detached tasks); end without running static destructors
+    // under them.
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -59,6 +59,13 @@ window.launcher-window.solid-csd decoration { margin: 0; padding: 0; border: non
 
 } // namespace
 
+void close_main_window(Shell& shell) {
+    if (!shell.window)
+        return;
+    notify(shell, WindowEventKind::close_requested);
+    gtk_widget_destroy(shell.window);
+}
+
 GtkWidget* create_main_window(Shell& shell) {
     const WindowDefinition& def = shell.main_window();
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -4,9 +4,6 @@
 
 namespace veltrane::shell {
 
-GtkWidget* make_message_dialog(GtkWindow* parent, GtkMessageType type, const std::string& title,
-                               const std::string& message);
-
 namespace {
 
 void on_response(GtkDialog* dialog, gint response, gpointer data) {

@@ -38,6 +38,9 @@ void forget_listeners(Shell& shell);
 
 // Records the primary button's presses and releases on the web view (for start_dragging).
 void track_pointer(Shell& shell);
+// A modal message dialog over the window, without buttons yet.
+GtkWidget* make_message_dialog(GtkWindow* parent, GtkMessageType type, const std::string& title,
+                               const std::string& message);
 // Shows the page's alert and confirm as native message dialogs.
 void install_script_dialogs(Shell& shell);
 

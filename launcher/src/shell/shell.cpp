@@ -18,13 +18,14 @@ namespace {
 // When the loop is ready: the window first, then the setup hook, once.
 gboolean on_ready(gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    if (shell.ready)
+    if (shell.ready || shell.finished)
         return G_SOURCE_REMOVE;
     shell.ready = true;
     shell.window = create_main_window(shell);
     shell.web_view = create_main_web_view(shell);
     track_pointer(shell);
     install_script_dialogs(shell);
+    recover_from_crashes(shell);
     // The minimum belongs to the page area: the window's own decoration comes on top of it.
     gtk_widget_set_size_request(GTK_WIDGET(shell.web_view), shell.main_window().min_width,
                                 shell.main_window().min_height);
@@ -126,6 +127,7 @@ std::expected<int, std::string> run_shell(ShellBuilder builder, AppContext conte
     (*shell)->loop = g_main_loop_new(nullptr, FALSE);
     if (!(*shell)->finished)
         g_main_loop_run((*shell)->loop);
+    close_web_data(**shell);
     return (*shell)->exit_code;
 }
 

@@ -17,6 +17,7 @@ namespace veltrane::shell {
 
 inline constexpr const char* page_scheme = "kess";
 inline constexpr const char* page_origin = "kess://localhost";
+inline constexpr int max_page_reloads = 3;
 
 struct EventListener {
     std::uint64_t id;
@@ -47,7 +48,7 @@ struct Shell : std::enable_shared_from_this<Shell> {
     bool ready = false;
     bool finished = false;
     int exit_code = 0;
-    int page_reloads = 0; // after crashes of the page's process
+    int page_reloads = 0; // after crashes of the page's process, at most max_page_reloads
 
     std::vector<EventListener> listeners;
     std::uint64_t next_listener_id = 1;
@@ -73,8 +74,10 @@ void request_exit(Shell& shell, int code);
 
 // The parts the shell is built from.
 GtkWidget* create_main_window(Shell& shell);
+void close_main_window(Shell& shell); // at once: the close hook, then the window goes
 WebKitWebView* create_main_web_view(Shell& shell);
-void allow_automation(Shell& shell); // WebKitWebDriver sessions get the main web view
+void allow_automation(Shell& shell);     // WebKitWebDriver sessions get the main web view
+void recover_from_crashes(Shell& shell); // reloads a crashed page, then offers a restart
 std::shared_ptr<AppHandle> make_app_handle(const std::shared_ptr<Shell>& shell);
 
 // Runs JavaScript in the page, fire and forget.

@@ -2,6 +2,7 @@
 // hand-over to WebKitWebDriver in automation mode.
 #include "shell/services.hpp"
 #include "shell/shell_state.hpp"
+#include "shell/web_data.hpp"
 
 namespace veltrane::shell {
 namespace {
@@ -11,7 +12,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         forget_listeners(*static_cast<Shell*>(data));
 }
 
-// Only the launcher's own page is shown in the window: navigations elsewhere and new windows are
+// Only the launcher's own page is shown in the window: navigations elsewhere (about:blank too: it
+// would leave a borderless window without its bridge and its close button) and new windows are
 // refused (a "_blank" link goes to the system browser through the bridge script instead).
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
@@ -28,14 +30,31 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     std::string_view origin(page_origin);
     bool own =
         uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
-    if (own || uri == "about:blank")
+    if (own)
         return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
+// The web view asks to be closed: an automation session closes its browsing context as it ends.
+// Its driver ends the process right after that call returns, so the window closes and what the
+// page stored is written before it returns.
+void on_close(WebKitWebView*, gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    close_main_window(shell);
+    close_web_data(shell);
+}
+
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<Shell*>(data)->web_view;
+}
+
+// WebKit lets go of the session when its driver goes, also when the driver ends without ending
+// the session (killed, or its client gone): the launcher then ends too instead of staying open
+// with nobody driving it.
+void on_automation_ended(gpointer data, GObject*) {
+    auto& shell = *static_cast<Shell*>(data);
+    close_main_window(shell);
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -47,18 +66,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), &shell);
-}
-
-// A crashed page would leave the window empty: show it again, a few times at most.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                               gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || shell.finished)
-        return;
-    if (shell.page_reloads < 3) {
-        ++shell.page_reloads;
-        webkit_web_view_reload(view);
-    }
+    g_object_weak_ref(G_OBJECT(session), on_automation_ended, &shell);
 }
 
 } // namespace
@@ -82,7 +90,7 @@ WebKitWebView* create_main_web_view(Shell& shell) {
     }
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
+    g_signal_connect(view, "close", G_CALLBACK(on_close), &shell);
     // Files dropped on the window are the shell's; the page does not take them.
     if (shell.main_window().file_drop_handled)
         gtk_drag_dest_unset(GTK_WIDGET(view));

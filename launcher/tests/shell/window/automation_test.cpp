@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <csignal>
+#include <fstream>
 #include <thread>
 
 namespace veltrane::test {
@@ -40,6 +42,7 @@ class Driver {
             std::this_thread::sleep_for(50ms);
     }
     ~Driver() { stop_process(process_.pid); }
+    pid_t pid() const { return process_.pid; }
 
     Json call(const std::string& method, const std::string& path, const Json& body = nullptr) {
         httplib::Result r = method == "GET" ? http_.Get(path)
@@ -121,6 +124,35 @@ TEST(ShellAutomation, LocalStorageLastsAcrossStartsInTheApplicationDataFolder) {
                                      "done(localStorage.getItem('kess_music_muted'));");
     EXPECT_EQ(read, "true") << read.dump();
     EXPECT_TRUE(std::filesystem::exists(home / ".config/com.veltrane.launcher/webview/data"));
+}
+
+// The browser processes the driver started.
+std::vector<pid_t> launchers_of(pid_t driver) {
+    std::vector<pid_t> out;
+    for (pid_t pid : processes_with_argument("--automation")) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        auto close = line.rfind(')');
+        if (close != std::string::npos && std::atoi(line.c_str() + close + 4) == driver)
+            out.push_back(pid);
+    }
+    return out;
+}
+
+// A driver that goes without ending its session (killed, or stopped by its client) leaves no
+// launcher behind.
+TEST(ShellAutomation, TheLauncherEndsWhenItsDriverGoesWithoutEndingTheSession) {
+    Driver driver(fresh_home("driver-gone"));
+    auto session = driver.call("POST", "/session", launcher_capabilities);
+    ASSERT_TRUE(session.contains("value") && session["value"].contains("sessionId"))
+        << session.dump();
+    auto launchers = launchers_of(driver.pid());
+    ASSERT_EQ(launchers.size(), 1u);
+    kill(driver.pid(), SIGKILL);
+    // The launcher is then this process's child (the reaper of orphans).
+    ChildProcess launcher{launchers[0], -1};
+    EXPECT_EQ(wait_for(launcher, 20s).exit_code, 0);
 }
 
 // The launcher's own page under its own policy: its scripts run and it talks to the shell.

@@ -84,6 +84,44 @@ TEST(ShellProcess, RestartAppStartsANewInstanceWithTheSameArguments) {
     stop_process(found[0]);
 }
 
+// What the page keeps in local storage is on disk when the launcher ends right after writing it:
+// by closing its window, and by restarting.
+TEST(ShellProcess, LocalStorageWrittenJustBeforeTheEndIsKept) {
+    for (std::string then : {"close", "restart"}) {
+        SCOPED_TRACE(then);
+        auto home = fresh_home("local-storage-" + then);
+        auto data = home / ".config/com.veltrane.launcher";
+        ASSERT_TRUE(platform::create_directories(data));
+        const std::string value = "kept-" + std::to_string(std::random_device{}());
+        Json store{{"probe", {{"value", value}, {"then", then}}}, {"quit", true}};
+        ASSERT_TRUE(platform::write_file(data / "fixture.dat", store.dump()));
+        auto seen = [&] {
+            auto j = Json::parse(platform::read_file(data / "fixture.dat").value_or("{}"), nullptr,
+                                 false);
+            return j.is_object() && j.contains("seen") ? j["seen"] : Json();
+        };
+        std::string token = "--test-instance=" + std::to_string(std::random_device{}());
+
+        auto first = start_process({FIXTURE_LAUNCHER, token}, home_env(home), false);
+        EXPECT_EQ(wait_for(first, 60s).exit_code, 0);
+        if (then == "close") {
+            auto second = start_process({FIXTURE_LAUNCHER, token}, home_env(home), false);
+            EXPECT_EQ(wait_for(second, 60s).exit_code, 0);
+        } else {
+            // The new instance is an orphan that this process reaps; it closes itself.
+            std::vector<pid_t> found;
+            for (int i = 0; i < 300 && found.empty(); ++i) {
+                found = processes_with_argument(token);
+                std::this_thread::sleep_for(20ms);
+            }
+            ASSERT_EQ(found.size(), 1u);
+            ChildProcess second{found[0], -1};
+            EXPECT_EQ(wait_for(second, 60s).exit_code, 0);
+        }
+        EXPECT_EQ(seen(), value);
+    }
+}
+
 } // namespace
 } // namespace veltrane::test
 

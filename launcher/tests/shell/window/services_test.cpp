@@ -252,7 +252,10 @@ TEST_F(ShellServices, MoveDragNeedsThePrimaryButtonStillDown) {
         GdkEvent* e = gdk_event_new(type);
         e->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
         e->button.button = GDK_BUTTON_PRIMARY;
-        e->button.x = e->button.y = 10;
+        // Outside the page's drag regions: a press on the title bar makes the page call
+        // start_dragging itself, and that call would take the press before this test's call.
+        e->button.x = 600;
+        e->button.y = 400;
         e->button.x_root = e->button.y_root = 400;
         e->button.time = GDK_CURRENT_TIME;
         gdk_event_set_device(

@@ -86,20 +86,106 @@ std::vector<pid_t> own_children_named(const std::string& name) {
     return out;
 }
 
-TEST(ShellWindow, APageWhoseProcessCrashedIsShownAgain) {
+// The window shows the launcher's own page only: the page cannot take it anywhere else, not even
+// to an empty page, and its bridge stays.
+TEST(ShellWindow, RefusesEveryNavigationAwayFromTheOwnPage) {
     ShellHarness h;
-    auto before = h.run("return window.fixture.started;");
-    ASSERT_TRUE(before) << before.error();
+    for (std::string target : {"about:blank", "https://www.veltrane-storage.net/",
+                               "data:text/html,<p>elsewhere</p>", "file:///etc/hostname"}) {
+        SCOPED_TRACE(target);
+        auto r = h.run("location.href = " + Json(target).dump() +
+                       "; await new Promise((r) => setTimeout(r, 300)); return location.href;");
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, "kess://localhost/");
+        EXPECT_STREQ(webkit_web_view_get_uri(h.view()), "kess://localhost/");
+    }
+    EXPECT_EQ(*h.invoke("plugin:app|version").ok, "1.2.3");
+}
+
+// Kills the page's web process (a crash, as far as the shell can tell).
+void crash_page() {
     auto pages = own_children_named("WebKitWebProces");
     ASSERT_FALSE(pages.empty());
     for (pid_t p : pages)
         kill(p, SIGKILL);
-    ASSERT_TRUE(pump_until(
+}
+
+// The fixture page counts its starts; a reloaded page has counted once more.
+bool page_started_again(ShellHarness& h, int before) {
+    return pump_until(
         [&] {
             auto again = h.run("return window.fixture ? await window.fixture.started : 0;", 2s);
-            return again && again->is_number() && again->get<int>() > before->get<int>();
+            return again && again->is_number() && again->get<int>() > before;
         },
-        30s));
+        30s);
+}
+
+WebKitHardwareAccelerationPolicy acceleration(ShellHarness& h) {
+    return webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(h.view()));
+}
+
+TEST(ShellWindow, APageWhoseProcessCrashedIsShownAgainWithoutAcceleration) {
+    ShellHarness h;
+    auto before = h.run("return window.fixture.started;");
+    ASSERT_TRUE(before) << before.error();
+    crash_page();
+    ASSERT_TRUE(page_started_again(h, before->get<int>()));
+    // (The test display draws without acceleration from the start:
+    // WEBKIT_DISABLE_COMPOSITING_MODE.)
+    EXPECT_EQ(acceleration(h), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+GtkMessageDialog* shown_message_dialog() {
+    GtkMessageDialog* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            found = GTK_MESSAGE_DIALOG(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+// The buttons inside a dialog, in order.
+void collect_buttons(GtkWidget* widget, gpointer data) {
+    auto& out = *static_cast<std::vector<GtkButton*>*>(data);
+    if (GTK_IS_BUTTON(widget))
+        out.push_back(GTK_BUTTON(widget));
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), collect_buttons, data);
+}
+
+std::vector<GtkButton*> buttons_of(GtkMessageDialog* dialog) {
+    std::vector<GtkButton*> out;
+    gtk_container_forall(GTK_CONTAINER(dialog), collect_buttons, &out);
+    return out;
+}
+
+// After the last reload the window is not left dead: a native message offers a restart or quitting.
+TEST(ShellWindow, APageThatKeepsCrashingEndsInARestartOrQuitChoice) {
+    ShellHarness h;
+    for (int i = 0; i < shell::max_page_reloads; ++i) {
+        SCOPED_TRACE(i);
+        auto before = h.run("return window.fixture.started;");
+        ASSERT_TRUE(before) << before.error();
+        crash_page();
+        ASSERT_TRUE(page_started_again(h, before->get<int>()));
+        EXPECT_EQ(shown_message_dialog(), nullptr);
+    }
+    crash_page();
+    GtkMessageDialog* dialog = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (dialog = shown_message_dialog()) != nullptr; }, 30s));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), h.window());
+    auto buttons = buttons_of(dialog);
+    std::vector<std::string> labels;
+    for (GtkButton* b : buttons)
+        labels.emplace_back(gtk_button_get_label(b));
+    ASSERT_EQ(labels, (std::vector<std::string>{"Quit", "Restart"}));
+
+    // Quitting ends the loop like closing the window.
+    gtk_button_clicked(buttons[0]);
+    ASSERT_TRUE(pump_until([&] { return h.shell().finished; }));
+    EXPECT_EQ(h.shell().exit_code, 0);
+    EXPECT_EQ(shown_message_dialog(), nullptr);
 }
 
 } // namespace

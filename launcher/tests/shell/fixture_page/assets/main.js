@@ -1,6 +1,7 @@
 // The stand-in page's script: title-bar buttons, the version line, and a start counter kept in
 // the page's store. Tests leave requests in that store: "token_probe" (read the token store once
-// and keep the answer) and "restart_requested" (restart the launcher once).
+// and keep the answer), "restart_requested" (restart the launcher once), "probe" and "quit" (local
+// storage across starts, below).
 export const marker = 'fixture-main';
 
 const bridge = window.__launcherBridge;
@@ -40,6 +41,19 @@ if (bridge) {
     if (restart) {
       await bridge.invoke('plugin:store|delete', { rid, key: 'restart_requested' });
       await bridge.invoke('restart_app', {});
+    }
+    // Local storage across starts: every start records what it finds; a "probe" ({value, then})
+    // is written to local storage and the launcher is closed or restarted right after it.
+    await bridge.invoke('plugin:store|set', { rid, key: 'seen', value: localStorage.getItem('kess_probe') });
+    const [stored] = await bridge.invoke('plugin:store|get', { rid, key: 'probe' });
+    const [quit] = await bridge.invoke('plugin:store|get', { rid, key: 'quit' });
+    if (stored) {
+      await bridge.invoke('plugin:store|delete', { rid, key: 'probe' });
+      localStorage.setItem('kess_probe', stored.value);
+      if (stored.then === 'restart') bridge.invoke('restart_app', {});
+      else bridge.invoke('plugin:window|close', { label: 'main' });
+    } else if (quit) {
+      bridge.invoke('plugin:window|close', { label: 'main' });
     }
     return (starts || 0) + 1;
   })();
