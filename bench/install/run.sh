@@ -9,7 +9,7 @@
 #   b) SLOW_FILES x SLOW_MIB through nginx's limit_rate of RATE_MIB MiB/s per connection:
 #      launcher against curl --parallel --parallel-max 4 alone.
 #   bash bench/install/run.sh [FILES] [MIB_PER_FILE]          (defaults: 200 files of 10 MiB)
-#   environment: SLOW_FILES (8), SLOW_MIB (128), RATE_MIB (16), CASES ("a a5 b": which to run)
+#   environment: SLOW_FILES (8), SLOW_MIB (128), RATE_MIB (4), CASES ("a a5 b": which to run)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -17,7 +17,7 @@ files="${1:-200}"
 mib="${2:-10}"
 slow_files="${SLOW_FILES:-8}"
 slow_mib="${SLOW_MIB:-128}"
-rate_mib="${RATE_MIB:-16}"
+rate_mib="${RATE_MIB:-4}"
 cases=" ${CASES:-a a5 b} "
 work="$(mktemp -d /tmp/veltrane-bench-install-XXXXXX)"
 build="$repo/build-bench-install"
