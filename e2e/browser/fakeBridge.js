@@ -53,6 +53,7 @@ export function installFakeBridge(config) {
     get_session: () => ({ ...config.session, email: '' }),
     login: (args) => later(300, { ...config.session, email: args.email }),
     logout: () => null,
+    reset_password: () => later(200, null),
     get_settings: () => state.settings,
     save_settings: (args) => {
       state.settings = args.settings;
