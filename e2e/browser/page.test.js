@@ -129,9 +129,9 @@ const scrollers = (page, scope, axis) =>
     [scope, axis],
   );
 
-describe('launcher page in chromium', { timeout: 90_000 }, () => {
+describe('launcher page in chromium', { timeout: 240_000 }, () => {
   it('goes from the splash to sign-in to home, then downloads to ENTER THE FRAY', async () => {
-    const { page, context, problems } = await openPage({ restoreDelayMs: 1500 });
+    const { page, context, problems } = await openPage({ restoreDelayMs: 1500, holdDownload: true });
     try {
       await page.getByText('Establishing uplink').waitFor();
       await shot(page, '01-splash');
@@ -169,7 +169,9 @@ describe('launcher page in chromium', { timeout: 90_000 }, () => {
       assert.match(await page.locator('.download-stats').innerText(), /FILES.*GB.*\/S/s);
       assert.deepEqual((await calls(page, 'download_update'))[0].args, { channel: 'playtest' });
 
+      await page.evaluate(() => window.__fakeDownload.release());
       await page.getByText('FINALIZING').waitFor();
+      await page.evaluate(() => window.__fakeDownload.finish());
       await page.getByText('ENTER THE FRAY').waitFor();
       await page.getByText('Game installed. Ready to engage.').waitFor();
       await shot(page, '05-ready');

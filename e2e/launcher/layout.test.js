@@ -35,7 +35,7 @@ const SCROLLERS = `
     return found;
   });`;
 
-describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout: 300_000 }, () => {
+describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout: 480_000 }, () => {
   const { step } = road();
   let root;
   let server;
@@ -73,8 +73,9 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     server = await startGameServer();
     await mkdir(join(root, 'cdn'));
     await publishBuild(join(root, 'cdn'), { version: '0.9.0', hubAddress: 'hub.layout.test:7777' });
-    // Slow enough that the download lasts through the screenshots at both sizes.
-    cdn = await serveDirectory(join(root, 'cdn'), { bytesPerSecond: 256 * 1024 });
+    // Slow enough that the download lasts through the screenshots at both sizes (its largest file
+    // alone takes about 50 s).
+    cdn = await serveDirectory(join(root, 'cdn'), { bytesPerSecond: 64 * 1024 });
     desktop = await startDesktop(root);
   });
 
@@ -136,13 +137,19 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     await atBothSizes('downloading', async () => {
       assert.equal(await launcher.execute("return document.querySelector('.launch-button-wrap').dataset.state"), 'installing');
     });
-    await waitForState('ready', 90_000);
+    await waitForState('ready', 180_000);
   });
 
   step('draws the launch button IN FLIGHT', async () => {
     await resize(SIZES[0]);
     await whenInteractable(async () => launcher.click(await launcher.find('css selector', '.launch-button')));
-    const deadline = Date.now() + 10_000;
+    const outcome = await waitFor(
+      launcher,
+      "return document.body.innerText.includes('Good hunting') ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;",
+      { timeoutMs: 30_000, what: 'the launch notice or a launch error' },
+    );
+    assert.equal(outcome, 'launched', 'launch_game failed');
+    const deadline = Date.now() + 30_000;
     while (!existsSync(record()) && Date.now() < deadline) await sleep(100);
     gamePid = (await readStandinRecord(record())).pid;
     await waitForState('running', 12_000);
