@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startGameServer } from '../fixtures/game-server.js';
-import { publishBuild } from '../fixtures/sample-build.js';
+import { publishBuild, pseudoRandomBytes } from '../fixtures/sample-build.js';
 import { readStandinRecord } from '../fixtures/standin-record.js';
 import { serveDirectory } from '../fixtures/static-server.js';
 import { startDesktop } from '../support/desktop.js';
@@ -72,10 +72,12 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     root = await mkdtemp(join(tmpdir(), 'veltrane-layout-'));
     server = await startGameServer();
     await mkdir(join(root, 'cdn'));
-    await publishBuild(join(root, 'cdn'), { version: '0.9.0', hubAddress: 'hub.layout.test:7777' });
-    // Slow enough that the download lasts through the screenshots at both sizes (its largest file
-    // alone takes about 50 s).
-    cdn = await serveDirectory(join(root, 'cdn'), { bytesPerSecond: 64 * 1024 });
+    // Twelve files of 2 MiB at 192 KiB/s each, four at a time: the download lasts about 30 s, long
+    // enough for the screenshots at both sizes, while each file stays well inside the launcher's
+    // 30 s limit for one request.
+    const content = Array.from({ length: 12 }, (_, i) => ({ path: `data/part-${i}.pak`, bytes: pseudoRandomBytes(2 * 1024 * 1024, 100 + i), compress: false }));
+    await publishBuild(join(root, 'cdn'), { version: '0.9.0', hubAddress: 'hub.layout.test:7777', content });
+    cdn = await serveDirectory(join(root, 'cdn'), { bytesPerSecond: 192 * 1024 });
     desktop = await startDesktop(root);
   });
 
@@ -137,7 +139,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     await atBothSizes('downloading', async () => {
       assert.equal(await launcher.execute("return document.querySelector('.launch-button-wrap').dataset.state"), 'installing');
     });
-    await waitForState('ready', 180_000);
+    await waitForState('ready', 120_000);
   });
 
   step('draws the launch button IN FLIGHT', async () => {
