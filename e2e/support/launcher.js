@@ -48,7 +48,11 @@ export async function waitFor(session, script, { timeoutMs = 15_000, what = scri
       if (error.code === 'invalid session id') throw error; // the window is gone: nothing to wait for
       last = error.message;
     }
-    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)?.slice(0, 300)})`);
+    if (Date.now() > deadline) {
+      // What the window showed at the end, so that a failure names the state it was left in.
+      const shown = await session.execute("return document.body.innerText.replace(/\\s+/g, ' ').slice(0, 600)").catch((e) => e.message);
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)?.slice(0, 300)}; the window showed: ${shown})`);
+    }
     await sleep(150);
   }
 }
