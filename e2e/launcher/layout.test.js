@@ -13,7 +13,7 @@ import { publishBuild, pseudoRandomBytes } from '../fixtures/sample-build.js';
 import { readStandinRecord } from '../fixtures/standin-record.js';
 import { serveDirectory } from '../fixtures/static-server.js';
 import { startDesktop } from '../support/desktop.js';
-import { clickButton, openLauncher, screenshot, typeInto, waitFor, waitForText, whenInteractable } from '../support/launcher.js';
+import { clickButton, openLauncher, screenshot, shownSince, typeInto, waitFor, waitForText, watchForText, whenInteractable } from '../support/launcher.js';
 import { stopPid } from '../support/processes.js';
 import { launcherMissing, logTail, road } from '../support/road.js';
 
@@ -144,10 +144,12 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
 
   step('draws the launch button IN FLIGHT', async () => {
     await resize(SIZES[0]);
+    const launched = 'Game client launched. Good hunting, Commander.';
+    await watchForText(launcher, launched);
     await whenInteractable(async () => launcher.click(await launcher.find('css selector', '.launch-button')));
     const outcome = await waitFor(
       launcher,
-      "return document.body.innerText.includes('Good hunting') ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;",
+      `return ${shownSince(launched)} ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;`,
       { timeoutMs: 30_000, what: 'the launch notice or a launch error' },
     );
     assert.equal(outcome, 'launched', 'launch_game failed');

@@ -14,7 +14,20 @@ import { publishBuild, sha256Hex } from '../fixtures/sample-build.js';
 import { readStandinRecord } from '../fixtures/standin-record.js';
 import { serveDirectory } from '../fixtures/static-server.js';
 import { startDesktop } from '../support/desktop.js';
-import { clickButton, findButton, openLauncher, screenshot, shownText, typeInto, waitFor, waitForNoText, waitForText, whenInteractable } from '../support/launcher.js';
+import {
+  clickButton,
+  findButton,
+  openLauncher,
+  screenshot,
+  shownSince,
+  shownText,
+  typeInto,
+  waitFor,
+  waitForNoText,
+  waitForText,
+  watchForText,
+  whenInteractable,
+} from '../support/launcher.js';
 import { stopPid } from '../support/processes.js';
 import { filesHolding, launcherMissing, logTail, readSettingsFile, road } from '../support/road.js';
 
@@ -172,14 +185,15 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
   });
 
   step('launches the stand-in game with the session in its environment', async () => {
+    const launched = 'Game client launched. Good hunting, Commander.';
+    await watchForText(launcher, launched);
     await clickLaunch();
     const outcome = await waitFor(
       launcher,
-      "const t = document.body.innerText; return t.includes('Good hunting') ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;",
+      `return ${shownSince(launched)} ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;`,
       { what: 'the launch notice or a launch error' },
     );
     assert.equal(outcome, 'launched', 'launch_game failed');
-    await waitForText(launcher, 'Game client launched. Good hunting, Commander.');
     const deadline = Date.now() + 10_000;
     while (!existsSync(record()) && Date.now() < deadline) await sleep(100);
     const game = await readStandinRecord(record());

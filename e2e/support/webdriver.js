@@ -9,8 +9,18 @@ const SETTLE_TIMEOUT_MS = 10_000;
 // Run in the page: answers once the element's box has stayed the same over two animation frames
 // while it and every element around it are fully opaque. Views slide in while fading in (some
 // after a delay), and a click sent meanwhile lands where the target was, not where it is.
+// It also keeps the last pointer input the page received (window.__e2eInput) for failure reports.
 const SETTLE_SCRIPT = `
   const [el, timeoutMs, done] = arguments;
+  if (!window.__e2eInput) {
+    window.__e2eInput = [];
+    for (const type of ['pointerdown', 'pointerup', 'click'])
+      addEventListener(type, (e) => {
+        const t = e.target;
+        window.__e2eInput.push(type + ' ' + Math.round(e.clientX) + ',' + Math.round(e.clientY) + ' ' + (t.className?.baseVal ?? t.className ?? t.tagName));
+        if (window.__e2eInput.length > 12) window.__e2eInput.shift();
+      }, true);
+  }
   const box = () => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join(' '); };
   const opaque = () => { for (let e = el; e; e = e.parentElement) if (getComputedStyle(e).opacity !== '1') return false; return true; };
   const deadline = performance.now() + timeoutMs;
