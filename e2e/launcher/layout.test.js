@@ -13,6 +13,7 @@ import { publishBuild, pseudoRandomBytes } from '../fixtures/sample-build.js';
 import { readStandinRecord } from '../fixtures/standin-record.js';
 import { serveDirectory } from '../fixtures/static-server.js';
 import { startDesktop } from '../support/desktop.js';
+import { holdGameLock } from '../support/game-lock.js';
 import { clickButton, openLauncher, screenshot, shownSince, typeInto, waitFor, waitForText, watchForText, whenInteractable } from '../support/launcher.js';
 import { stopPid } from '../support/processes.js';
 import { launcherMissing, logTail, road } from '../support/road.js';
@@ -35,7 +36,8 @@ const SCROLLERS = `
     return found;
   });`;
 
-describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout: 480_000 }, () => {
+// The time limit covers a wait for another road that holds the game lock.
+describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout: 900_000 }, () => {
   const { step } = road();
   let root;
   let server;
@@ -43,6 +45,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
   let desktop;
   let launcher;
   let gamePid = 0;
+  let releaseGameLock;
   const record = () => join(root, 'game-record.txt');
 
   const resize = async (size) => {
@@ -69,6 +72,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
   };
 
   before(async () => {
+    releaseGameLock = await holdGameLock();
     root = await mkdtemp(join(tmpdir(), 'veltrane-layout-'));
     server = await startGameServer();
     await mkdir(join(root, 'cdn'));
@@ -90,6 +94,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     const tail = launcher && (await logTail(launcher.log));
     if (tail) console.log(`--- ${launcher.log}\n${tail}`);
     await rm(root, { recursive: true, force: true });
+    await releaseGameLock?.();
   });
 
   step('shows the sign-in card without scrollbars', async () => {

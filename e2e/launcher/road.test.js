@@ -14,6 +14,7 @@ import { publishBuild, sha256Hex } from '../fixtures/sample-build.js';
 import { readStandinRecord } from '../fixtures/standin-record.js';
 import { serveDirectory } from '../fixtures/static-server.js';
 import { startDesktop } from '../support/desktop.js';
+import { holdGameLock } from '../support/game-lock.js';
 import {
   clickButton,
   findButton,
@@ -34,7 +35,8 @@ import { filesHolding, launcherMissing, logTail, readSettingsFile, road } from '
 const PLAYER = { name: 'Nova Reyes', email: 'nova.reyes@fleet.test', password: 'starlight-77' };
 const HUB = 'hub.road.veltrane.test:7777';
 
-describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_000 }, () => {
+// The time limit covers a wait for another road that holds the game lock.
+describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_000 }, () => {
   const { step } = road();
   const INSTALL = 'installs the game from the CDN with live progress';
   const SWITCHES = 'saves the switches of the settings view to launcher_settings.json';
@@ -50,6 +52,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
   let desktop;
   let launcher;
   let gamePid = 0;
+  let releaseGameLock;
   const record = () => join(root, 'game-record.txt');
 
   const launcherEnv = () => ({
@@ -91,6 +94,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
   };
 
   before(async () => {
+    releaseGameLock = await holdGameLock();
     root = await mkdtemp(join(tmpdir(), 'veltrane-road-'));
     server = await startGameServer({ sessionSeconds: 3600 });
     await mkdir(join(root, 'cdn'));
@@ -110,6 +114,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     for (const log of [1, 2, 3].map((n) => join(root, `launcher-${n}.log`)))
       if (existsSync(log) && (await logTail(log))) console.log(`--- ${log}\n${await logTail(log)}`);
     await rm(root, { recursive: true, force: true });
+    await releaseGameLock?.();
   });
 
   step('starts on the sign-in screen when nobody is signed in', async () => {
