@@ -43,5 +43,9 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['./vitest.setup.ts'],
     restoreMocks: true,
+    // A guard against a hung test only, not a speed limit: on a busy machine a file's first test
+    // (a cold jsdom and the first render of the animation library) takes more than the default 5 s.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

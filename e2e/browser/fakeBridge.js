@@ -12,13 +12,23 @@ export function installFakeBridge(config) {
   };
   const later = (ms, value) => new Promise((resolve) => setTimeout(() => resolve(value), ms));
 
+  // With `holdDownload` the download stops halfway until the test calls __fakeDownload.release(),
+  // and stays in its final step until __fakeDownload.finish(): a busy machine then cannot make a
+  // test miss a state that lasts only a moment.
+  const gates = { released: !config.holdDownload, finish: null };
+  window.__fakeDownload = {
+    release: () => void (gates.released = true),
+    finish: () => gates.finish?.(),
+  };
+
   function download() {
     const total = config.downloadBytes;
     const files = 12;
     state.progress = { downloaded_bytes: 0, total_bytes: total, files_done: 0, files_total: files, percent: 0 };
     return new Promise((resolve) => {
-      const started = Date.now();
+      let started = Date.now();
       const timer = setInterval(() => {
+        if (!gates.released && Date.now() - started > config.downloadMs / 2) started = Date.now() - config.downloadMs / 2;
         const f = Math.min(1, (Date.now() - started) / config.downloadMs);
         const done = Math.round(total * f);
         state.progress = {
@@ -31,7 +41,8 @@ export function installFakeBridge(config) {
         if (f >= 1) {
           clearInterval(timer);
           state.installed = true;
-          setTimeout(() => resolve('0.9.1'), config.finalizeMs);
+          if (config.holdDownload) gates.finish = () => resolve('0.9.1');
+          else setTimeout(() => resolve('0.9.1'), config.finalizeMs);
         }
       }, 100);
     });
@@ -53,6 +64,7 @@ export function installFakeBridge(config) {
     get_session: () => ({ ...config.session, email: '' }),
     login: (args) => later(300, { ...config.session, email: args.email }),
     logout: () => null,
+    reset_password: () => later(200, null),
     get_settings: () => state.settings,
     save_settings: (args) => {
       state.settings = args.settings;

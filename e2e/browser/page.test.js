@@ -94,8 +94,8 @@ after(async () => {
   await server?.close();
 });
 
-async function openPage(overrides = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+async function openPage(overrides = {}, viewport = { width: 1280, height: 800 }) {
+  const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   page.setDefaultTimeout(10_000);
   const problems = [];
@@ -115,9 +115,23 @@ async function openPage(overrides = {}) {
 const calls = (page, name) => page.evaluate((n) => window.__fakeCalls.filter((c) => c.name === n), name);
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
 
-describe('launcher page in chromium', { timeout: 90_000 }, () => {
+// Elements under `scope` that can scroll on an axis ('x' or 'y'), with their figures.
+const scrollers = (page, scope, axis) =>
+  page.evaluate(
+    ([scope, axis]) =>
+      [...document.querySelectorAll(`${scope}, ${scope} *`)]
+        .filter((el) => {
+          const overflow = getComputedStyle(el)[axis === 'x' ? 'overflowX' : 'overflowY'];
+          const [scroll, client] = axis === 'x' ? [el.scrollWidth, el.clientWidth] : [el.scrollHeight, el.clientHeight];
+          return ['auto', 'scroll'].includes(overflow) && scroll > client;
+        })
+        .map((el) => `${el.tagName}.${el.className}: ${axis === 'x' ? `${el.scrollWidth} > ${el.clientWidth}` : `${el.scrollHeight} > ${el.clientHeight}`}`),
+    [scope, axis],
+  );
+
+describe('launcher page in chromium', { timeout: 240_000 }, () => {
   it('goes from the splash to sign-in to home, then downloads to ENTER THE FRAY', async () => {
-    const { page, context, problems } = await openPage({ restoreDelayMs: 1500 });
+    const { page, context, problems } = await openPage({ restoreDelayMs: 1500, holdDownload: true });
     try {
       await page.getByText('Establishing uplink').waitFor();
       await shot(page, '01-splash');
@@ -155,7 +169,9 @@ describe('launcher page in chromium', { timeout: 90_000 }, () => {
       assert.match(await page.locator('.download-stats').innerText(), /FILES.*GB.*\/S/s);
       assert.deepEqual((await calls(page, 'download_update'))[0].args, { channel: 'playtest' });
 
+      await page.evaluate(() => window.__fakeDownload.release());
       await page.getByText('FINALIZING').waitFor();
+      await page.evaluate(() => window.__fakeDownload.finish());
       await page.getByText('ENTER THE FRAY').waitFor();
       await page.getByText('Game installed. Ready to engage.').waitFor();
       await shot(page, '05-ready');
@@ -248,4 +264,40 @@ describe('launcher page in chromium', { timeout: 90_000 }, () => {
       await context.close();
     }
   });
+
+  for (const viewport of [
+    { width: 1280, height: 800 },
+    { width: 960, height: 640 },
+  ]) {
+    const size = `${viewport.width}x${viewport.height}`;
+    it(`fits the sign-in card and the reset form without scrolling at ${size}`, async () => {
+      const { page, context, problems } = await openPage({}, viewport);
+      try {
+        await page.getByText('COME ABOARD').waitFor();
+        await page.waitForTimeout(900);
+        assert.deepEqual(await scrollers(page, '.login-screen', 'x'), [], 'nothing scrolls sideways');
+        assert.deepEqual(await scrollers(page, '.login-screen', 'y'), [], 'the sign-in form fits');
+
+        await page.getByLabel('Email').fill('pilot@example.com');
+        await page.getByRole('button', { name: 'Forgot password?' }).click();
+        await page.getByRole('button', { name: 'I have a reset code' }).click();
+        await page.getByLabel('Confirm Password').waitFor();
+        // The longest the card gets: the reset form with a message in the error banner.
+        await page.getByRole('button', { name: 'RESET PASSWORD' }).click();
+        await page.getByText('Reset code is required.').waitFor();
+        await page.waitForTimeout(600);
+        await shot(page, `09-reset-form-${size}`);
+        assert.deepEqual(await scrollers(page, '.login-screen', 'x'), [], 'nothing scrolls sideways');
+        assert.deepEqual(await scrollers(page, '.login-screen', 'y'), [], 'the reset form fits');
+        const card = await page.locator('.login-screen .plate').boundingBox();
+        const reset = await page.getByRole('button', { name: 'RESET PASSWORD' }).boundingBox();
+        const back = await page.getByRole('button', { name: 'Back to sign in' }).boundingBox();
+        assert.ok(reset.y >= card.y && back.y + back.height <= card.y + card.height, `RESET PASSWORD and the way back lie inside the card: ${JSON.stringify({ card, reset, back })}`);
+        assert.ok(card.y + card.height <= viewport.height - 24, 'the card ends above the status bar');
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });

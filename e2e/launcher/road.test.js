@@ -14,7 +14,21 @@ import { publishBuild, sha256Hex } from '../fixtures/sample-build.js';
 import { readStandinRecord } from '../fixtures/standin-record.js';
 import { serveDirectory } from '../fixtures/static-server.js';
 import { startDesktop } from '../support/desktop.js';
-import { clickButton, findButton, openLauncher, screenshot, shownText, typeInto, waitFor, waitForNoText, waitForText, whenInteractable } from '../support/launcher.js';
+import { holdGameLock } from '../support/game-lock.js';
+import {
+  clickButton,
+  findButton,
+  openLauncher,
+  screenshot,
+  shownSince,
+  shownText,
+  typeInto,
+  waitFor,
+  waitForNoText,
+  waitForText,
+  watchForText,
+  whenInteractable,
+} from '../support/launcher.js';
 import { stopPid } from '../support/processes.js';
 import { filesHolding, launcherMissing, logTail, readSettingsFile, road } from '../support/road.js';
 
@@ -22,7 +36,8 @@ const PLAYER = { name: 'Nova Reyes', email: 'nova.reyes@fleet.test', password: '
 const HUB = 'hub.road.veltrane.test:7777';
 const DISPATCH = { id: 'fleet-exercise', title: 'Fleet exercise over the Pacific', body: 'All wings report to **Station Kestrel**.', category: 'event', published_at: '2026-01-02T10:00:00Z' };
 
-describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_000 }, () => {
+// The time limit covers a wait for another road that holds the game lock.
+describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_000 }, () => {
   const { step } = road();
   const INSTALL = 'installs the game from the CDN with live progress';
   const SWITCHES = 'saves the switches of the settings view to launcher_settings.json';
@@ -38,6 +53,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
   let desktop;
   let launcher;
   let gamePid = 0;
+  let releaseGameLock;
   const record = () => join(root, 'game-record.txt');
 
   const launcherEnv = () => ({
@@ -79,6 +95,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
   };
 
   before(async () => {
+    releaseGameLock = await holdGameLock();
     root = await mkdtemp(join(tmpdir(), 'veltrane-road-'));
     server = await startGameServer({ sessionSeconds: 3600, news: [{ key: 'exercise', value: DISPATCH }] });
     await mkdir(join(root, 'cdn'));
@@ -98,6 +115,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
     for (const log of [1, 2, 3].map((n) => join(root, `launcher-${n}.log`)))
       if (existsSync(log) && (await logTail(log))) console.log(`--- ${log}\n${await logTail(log)}`);
     await rm(root, { recursive: true, force: true });
+    await releaseGameLock?.();
   });
 
   step('starts on the sign-in screen when nobody is signed in', async () => {
@@ -188,14 +206,15 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 300_0
   });
 
   step('launches the stand-in game with the session in its environment', async () => {
+    const launched = 'Game client launched. Good hunting, Commander.';
+    await watchForText(launcher, launched);
     await clickLaunch();
     const outcome = await waitFor(
       launcher,
-      "const t = document.body.innerText; return t.includes('Good hunting') ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;",
+      `return ${shownSince(launched)} ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;`,
       { what: 'the launch notice or a launch error' },
     );
     assert.equal(outcome, 'launched', 'launch_game failed');
-    await waitForText(launcher, 'Game client launched. Good hunting, Commander.');
     const deadline = Date.now() + 10_000;
     while (!existsSync(record()) && Date.now() < deadline) await sleep(100);
     const game = await readStandinRecord(record());

@@ -48,7 +48,13 @@ export async function waitFor(session, script, { timeoutMs = 15_000, what = scri
       if (error.code === 'invalid session id') throw error; // the window is gone: nothing to wait for
       last = error.message;
     }
-    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)?.slice(0, 300)})`);
+    if (Date.now() > deadline) {
+      // What the window showed at the end, so that a failure names the state it was left in.
+      const shown = await session
+        .execute("return document.body.innerText.replace(/\\s+/g, ' ').slice(0, 600) + ' | input: ' + JSON.stringify(window.__e2eInput ?? [])")
+        .catch((e) => e.message);
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)?.slice(0, 300)}; the window showed: ${shown})`);
+    }
     await sleep(150);
   }
 }
@@ -64,6 +70,28 @@ export function waitForText(session, text, timeoutMs = 15_000) {
     what: `the text "${text}"`,
   });
 }
+
+// From now on, records whether the page shows `text` (letter case ignored) at any moment, for texts
+// shown only briefly: a toast lasts 4 s, and on a busy machine a click alone can take longer to
+// come back. `shownSince(text)` is the script expression that reads the record.
+export function watchForText(session, text) {
+  return session.execute(
+    `const want = arguments[0];
+    const seen = (window.__e2eSeen ??= {});
+    const shows = () => document.body.innerText.toLowerCase().includes(want);
+    seen[want] = shows();
+    if (seen[want]) return;
+    const observer = new MutationObserver(() => {
+      if (shows()) {
+        seen[want] = true;
+        observer.disconnect();
+      }
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true });`,
+    [text.toLowerCase()],
+  );
+}
+export const shownSince = (text) => `window.__e2eSeen?.[${JSON.stringify(text.toLowerCase())}] === true`;
 
 export function waitForNoText(session, text, timeoutMs = 15_000) {
   return waitFor(session, 'return !document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())', {

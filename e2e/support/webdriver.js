@@ -4,6 +4,38 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const REQUEST_TIMEOUT_MS = 30_000;
+const SETTLE_TIMEOUT_MS = 10_000;
+
+// Run in the page: answers once the element's box has stayed the same over two animation frames
+// while it and every element around it are fully opaque. Views slide in while fading in (some
+// after a delay), and a click sent meanwhile lands where the target was, not where it is.
+// It also keeps the last pointer input the page received (window.__e2eInput) for failure reports.
+const SETTLE_SCRIPT = `
+  const [el, timeoutMs, done] = arguments;
+  if (!window.__e2eInput) {
+    window.__e2eInput = [];
+    for (const type of ['pointerdown', 'pointerup', 'click'])
+      addEventListener(type, (e) => {
+        const t = e.target;
+        window.__e2eInput.push(type + ' ' + Math.round(e.clientX) + ',' + Math.round(e.clientY) + ' ' + (t.className?.baseVal ?? t.className ?? t.tagName));
+        if (window.__e2eInput.length > 12) window.__e2eInput.shift();
+      }, true);
+  }
+  const box = () => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join(' '); };
+  const opaque = () => { for (let e = el; e; e = e.parentElement) if (getComputedStyle(e).opacity !== '1') return false; return true; };
+  const deadline = performance.now() + timeoutMs;
+  let last = null;
+  let still = 0;
+  const frame = () => {
+    if (!el.isConnected) return done({ gone: true });
+    const now = box();
+    still = now === last && opaque() ? still + 1 : 0;
+    last = now;
+    if (still >= 2) return done({ still: true });
+    if (performance.now() > deadline) return done({ box: now, opaque: opaque() });
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
 
 export class WebDriverError extends Error {
   constructor(method, path, status, value) {
@@ -68,7 +100,13 @@ export async function newSession(base, capabilities, timeoutMs = 60_000) {
     async find(using, selector) {
       return elementId(await call('POST', '/element', { using, value: selector }));
     },
-    click: (element) => call('POST', `/element/${element}/click`, {}),
+    // Every click waits for its target to stand still first.
+    async click(element) {
+      const settled = await call('POST', '/execute/async', { script: SETTLE_SCRIPT, args: [asElement(element), SETTLE_TIMEOUT_MS] });
+      if (settled?.gone) throw new WebDriverError('POST', 'click', 404, { error: 'stale element reference', message: 'the element left the page before it settled' });
+      if (!settled?.still) throw new Error(`the element did not stand still within ${SETTLE_TIMEOUT_MS} ms: ${JSON.stringify(settled)}`);
+      return call('POST', `/element/${element}/click`, {});
+    },
     clear: (element) => call('POST', `/element/${element}/clear`, {}),
     sendKeys: (element, text) => call('POST', `/element/${element}/value`, { text }),
     text: (element) => call('GET', `/element/${element}/text`),

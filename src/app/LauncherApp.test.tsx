@@ -109,4 +109,33 @@ describe('LauncherApp', () => {
     expect(bridge.callsOf('plugin:token-store|clear')).toEqual([{}]);
     expect(screen.getByLabelText('Email')).toHaveProperty('value', 'pilot@example.com');
   });
+
+  it('runs no settings write beside an APPLY that goes on after its view has closed', async () => {
+    const pathWrite = deferred();
+    const bridge = bridgeFor('stored-1', { set_install_path: () => pathWrite.promise, save_settings: () => null });
+    render(<LauncherApp />);
+    await advance(100);
+    pressKey({ key: ',', ctrlKey: true });
+    await advance(700);
+    fireEvent.change(screen.getByLabelText('Install Path'), { target: { value: '/games/elsewhere' } });
+    await act(async () => void fireEvent.click(screen.getByRole('button', { name: 'APPLY' })));
+    expect(bridge.callsOf('set_install_path')).toEqual([{ path: '/games/elsewhere' }]);
+
+    pressKey({ key: 'Escape' });
+    await advance(700);
+    pressKey({ key: ',', ctrlKey: true });
+    await advance(700);
+    await act(async () => void fireEvent.click(screen.getByLabelText('Sound Effects')));
+    expect(bridge.callsOf('save_settings')).toEqual([]);
+
+    await act(async () => pathWrite.resolve(null));
+    await advance(0);
+    expect(bridge.callsOf('save_settings')).toEqual([{ settings: { ...settings, install_path: '/games/elsewhere' } }]);
+    expect(bridge.namesCalled().filter((n) => n === 'set_install_path' || n === 'save_settings')).toEqual([
+      'set_install_path',
+      'save_settings',
+    ]);
+    await act(async () => void fireEvent.click(screen.getByLabelText('Sound Effects')));
+    expect(bridge.callsOf('save_settings')).toHaveLength(2);
+  });
 });

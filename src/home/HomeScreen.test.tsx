@@ -4,6 +4,7 @@ import { resetMusicForTests } from '../music/backgroundMusic';
 import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import { ToastProvider } from '../toast/ToastProvider';
 import type { LauncherSettings, Session } from '../types';
+import { startUninstall } from './downloadTracker';
 import { HomeScreen } from './HomeScreen';
 
 const settings: LauncherSettings = {
@@ -155,5 +156,21 @@ describe('HomeScreen', () => {
     await act(async () => download.resolve('0.9.1'));
     await advance(0);
     expect(button().textContent).toContain('ENTER THE FRAY');
+  });
+
+  it('starts no download while an uninstall runs', async () => {
+    const uninstall = deferred<null>();
+    const { bridge } = setup({ installed: false }, { download_update: () => '0.9.1' });
+    void startUninstall(() => uninstall.promise);
+    render(home());
+    await advance(0);
+    await clickLaunch();
+    expect(bridge.callsOf('download_update')).toEqual([]);
+    expect(screen.getByRole('alert').textContent).toContain('An uninstall is running. Try again when it has finished.');
+    expect(button().textContent).toContain('DEPLOY');
+
+    await act(async () => uninstall.resolve(null));
+    await clickLaunch();
+    expect(bridge.callsOf('download_update')).toHaveLength(1);
   });
 });

@@ -8,7 +8,7 @@ import { NewsFeed } from '../news/NewsFeed';
 import { useToast } from '../toast/toastContext';
 import type { LauncherSettings, Session } from '../types';
 import { DownloadStats } from './DownloadStats';
-import { activeDownload, startDownload } from './downloadTracker';
+import { activeDownload, startDownload, UNINSTALL_RUNNING_TEXT, uninstallRunning } from './downloadTracker';
 import { failureText } from './failureText';
 import { LaunchButton } from './LaunchButton';
 import { launchState } from './launchState';
@@ -98,6 +98,10 @@ export function HomeScreen({
     if (status.running || downloading || activeDownload()) return;
     setError(null);
     if (!status.installed || updateAvailable) {
+      if (uninstallRunning()) {
+        setError(UNINSTALL_RUNNING_TEXT);
+        return;
+      }
       setDownloading(true);
       try {
         await startDownload(channel);

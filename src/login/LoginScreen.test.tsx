@@ -35,14 +35,16 @@ describe('LoginScreen', () => {
   });
 
   it('signs in, remembers the e-mail only and hands the session over', async () => {
-    const { bridge, onLogin } = renderScreen();
+    // One session value: two calls of sampleSession a second apart differ in expires_at.
+    const session = sampleSession();
+    const { bridge, onLogin } = renderScreen({ login: () => session });
     type('Email', 'pilot@example.com');
     type('Password', 'hunter2hunter2');
     fireEvent.click(screen.getByRole('checkbox'));
     await submit();
     expect(bridge.callsOf('login')).toEqual([{ email: 'pilot@example.com', password: 'hunter2hunter2' }]);
     expect(localStorage.getItem(KEY)).toBe('{"email":"pilot@example.com"}');
-    expect(onLogin).toHaveBeenCalledWith(sampleSession());
+    expect(onLogin).toHaveBeenCalledWith(session);
   });
 
   it('forgets the remembered login after a sign-in with the box unchecked, keeps it after a failure', async () => {

@@ -1,5 +1,5 @@
 import { AnimatePresence, motion } from 'motion/react';
-import { type FormEvent, useCallback, useState } from 'react';
+import { type FormEvent, type ReactNode, useCallback, useState } from 'react';
 import { authLogin, authRegister } from '../api/commands';
 import { cleanErrorText } from '../api/cleanErrorText';
 import { MARK_INNER, MARK_OUTLINE } from '../chrome/ProductMark';
@@ -10,6 +10,25 @@ import { INITIAL_RESET, PasswordResetPanel, Pulsing, type ResetState } from './P
 import { readRememberedLogin, rememberedEmail, scrubRememberedLogin, storeRememberedLogin } from './rememberedLogin';
 
 type Mode = 'login' | 'register';
+
+// A part of the card that grows from and shrinks to zero height as it comes and goes.
+function Collapsible({ show, children }: { show: boolean; children: ReactNode }) {
+  return (
+    <AnimatePresence initial={false}>
+      {show && (
+        <motion.div
+          initial={{ opacity: 0, height: 0 }}
+          animate={{ opacity: 1, height: 'auto' }}
+          exit={{ opacity: 0, height: 0 }}
+          transition={{ duration: 0.25 }}
+          style={{ overflow: 'hidden', display: 'flex', flexDirection: 'column', gap: 14 }}
+        >
+          {children}
+        </motion.div>
+      )}
+    </AnimatePresence>
+  );
+}
 
 function openRemembered() {
   const entry = readRememberedLogin();
@@ -61,6 +80,9 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
   };
 
   const registering = mode === 'register';
+  // While a reset code is entered the sign-in fields step aside, so that the reset form fits the
+  // card down to the smallest window; the form's error banner stays in view.
+  const signInFields = registering || reset.step !== 'code';
 
   return (
     <div className="page login-screen" style={{ padding: 0, overflow: 'hidden', display: 'flex' }}>
@@ -114,21 +136,21 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
           padding: '24px 40px 24px 0',
         }}
       >
-        <div
-          className="plate plate-ticks"
-          style={{ padding: '36px 34px 30px', overflowY: 'auto', maxHeight: '100%' }}
-        >
-          <div className="section-label" style={{ marginBottom: 18 }}>
+        {/* The corner ticks sit 1 px outside the card's edge, so the card itself never clips or
+            scrolls: its content scrolls inside it when taller than the column. */}
+        <div className="plate plate-ticks" style={{ display: 'flex', flexDirection: 'column', minHeight: 0, maxHeight: '100%' }}>
+          <div className="login-card-body">
+          <div className="section-label login-card-label">
             {registering ? 'New commission' : 'Boarding authorization'}
           </div>
           <div
             role="tablist"
+            className="login-mode-switch"
             style={{
               display: 'flex',
               padding: 2,
               background: 'rgba(2, 3, 8, 0.6)',
               border: '1px solid var(--line)',
-              marginBottom: 22,
             }}
           >
             {(['login', 'register'] as const).map((m) => (
@@ -182,6 +204,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                 </motion.div>
               )}
             </AnimatePresence>
+            <Collapsible show={signInFields}>
             <div>
               <FieldLabel htmlFor="login-email">Email</FieldLabel>
               <input
@@ -207,6 +230,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                 onChange={(e) => setPassword(e.target.value)}
               />
             </div>
+            </Collapsible>
             <AnimatePresence>
               {error && (
                 <motion.div
@@ -222,6 +246,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                 </motion.div>
               )}
             </AnimatePresence>
+            <Collapsible show={signInFields}>
             <label
               style={{
                 display: 'flex',
@@ -249,11 +274,13 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
             >
               {submitting ? <Pulsing>AUTHENTICATING</Pulsing> : registering ? 'ENLIST' : 'COME ABOARD'}
             </button>
+            </Collapsible>
           </form>
 
           {!registering && (
             <PasswordResetPanel email={email} state={reset} update={updateReset} setError={setError} />
           )}
+          </div>
         </div>
       </motion.div>
     </div>

@@ -82,7 +82,7 @@ export function PasswordResetPanel({
   };
 
   return (
-    <div className="password-reset" style={{ marginTop: 18, textAlign: state.step === 'code' ? 'left' : 'center' }}>
+    <div className="password-reset" style={{ textAlign: state.step === 'code' ? 'left' : 'center' }}>
       {state.step === 'offer' && (
         <button type="button" style={linkButton} onClick={() => void requestReset()}>
           Forgot password?
@@ -109,7 +109,7 @@ export function PasswordResetPanel({
             transition={{ duration: 0.3 }}
             style={{ overflow: 'hidden' }}
           >
-            <div style={{ display: 'flex', flexDirection: 'column', gap: 14 }}>
+            <div className="reset-code-form">
               <div style={notice}>Paste the reset code from your email below.</div>
               <div>
                 <FieldLabel htmlFor="reset-code">Reset Code</FieldLabel>

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { startDownload } from '../home/downloadTracker';
 import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import type { LauncherSettings, Session } from '../types';
 import { SettingsScreen } from './SettingsScreen';
@@ -12,7 +13,11 @@ const stored: LauncherSettings = {
   minimize_to_tray: true,
 };
 
-function renderSettings(table: Parameters<typeof installFakeBridge>[0] = {}, settingsLoaded = true) {
+function renderSettings(
+  table: Parameters<typeof installFakeBridge>[0] = {},
+  settingsLoaded = true,
+  onLogout: () => void | Promise<void> = () => {},
+) {
   const bridge = installFakeBridge({
     'plugin:app|version': () => '1.2.3',
     save_settings: () => null,
@@ -27,7 +32,7 @@ function renderSettings(table: Parameters<typeof installFakeBridge>[0] = {}, set
       settings={stored}
       settingsLoaded={settingsLoaded}
       onBack={() => {}}
-      onLogout={() => {}}
+      onLogout={onLogout}
       onSettingsChange={onSettingsChange}
     />,
   );
@@ -119,6 +124,20 @@ describe('SettingsScreen', () => {
     expect(errors).toHaveBeenCalledWith('Save failed:', 'Failed to save settings: disk full');
     expect(screen.queryByText('SAVED')).toBeNull();
   });
+
+  it('shows LOG OUT busy and sends one sign-out until it ends', async () => {
+    const signOut = deferred<void>();
+    const onLogout = vi.fn(() => signOut.promise);
+    renderSettings({}, true, onLogout);
+    await click('LOG OUT');
+    const button = screen.getByRole('button', { name: 'LOG OUT' });
+    expect(button).toHaveProperty('disabled', true);
+    expect(button.getAttribute('aria-busy')).toBe('true');
+    await act(async () => void fireEvent.click(button));
+    expect(onLogout).toHaveBeenCalledTimes(1);
+    await act(async () => signOut.resolve());
+    expect(screen.getByRole('button', { name: 'LOG OUT' })).toHaveProperty('disabled', false);
+  });
 });
 
 describe('UninstallPanel', () => {
@@ -171,5 +190,23 @@ describe('UninstallPanel', () => {
     expect(buttons.map((b) => (b as HTMLButtonElement).disabled)).toEqual([true, true]);
     await act(async () => run.resolve(null));
     expect(screen.getByRole('button', { name: 'UNINSTALL GAME' })).toHaveProperty('disabled', false);
+  });
+
+  it('disables both buttons with the reason while a download runs, armed or not', async () => {
+    const download = deferred<string>();
+    const { bridge } = renderSettings({ download_update: () => download.promise });
+    await click('UNINSTALL GAME');
+    await act(async () => void startDownload('playtest'));
+    const reason = 'Wait for the download to finish before uninstalling.';
+    expect(screen.getByText(reason)).toBeTruthy();
+    for (const name of ['CLICK AGAIN TO CONFIRM', 'UNINSTALL EVERYTHING'])
+      expect(screen.getByRole('button', { name })).toHaveProperty('disabled', true);
+    await click('CLICK AGAIN TO CONFIRM');
+    expect(bridge.callsOf('uninstall_game')).toEqual([]);
+
+    await act(async () => download.resolve('0.9.1'));
+    expect(screen.queryByText(reason)).toBeNull();
+    await click('CLICK AGAIN TO CONFIRM');
+    expect(bridge.callsOf('uninstall_game')).toEqual([{}]);
   });
 });

@@ -1,16 +1,18 @@
 import { AnimatePresence, motion } from 'motion/react';
 import { useEffect, useRef, useState } from 'react';
 import { cleanErrorText } from '../api/cleanErrorText';
+import { Pulsing } from '../login/PasswordResetPanel';
 import { getAppVersion, invoke, loadDialogApi } from '../shell-api';
 import type { LauncherSettings, Session } from '../types';
 import { SettingRow, SettingsSection, ToggleRow } from './SettingsParts';
+import { runSettingsWrite, useSettingsWriteRunning } from './settingsWriter';
 import { UninstallPanel } from './UninstallPanel';
 
 export const SAVED_INDICATOR_MS = 2_000;
 
-// The two settings writers of the native side share one temporary file, so this view runs at
-// most one write at a time; a write asked for meanwhile is dropped. It also writes nothing before
-// the stored settings have been read, so the page's defaults never overwrite the file.
+// Settings writes go through the page's one writer (settingsWriter), so they never overlap, even
+// with a write from an earlier settings view. The view writes nothing before the stored settings
+// have been read, so the page's defaults never overwrite the file.
 export function SettingsScreen({
   session,
   settings,
@@ -31,8 +33,9 @@ export function SettingsScreen({
   const [pathError, setPathError] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
   const [version, setVersion] = useState('1.0.0');
-  const [writing, setWriting] = useState(false);
-  const writeBusy = useRef(false);
+  const writing = useSettingsWriteRunning();
+  const [signingOut, setSigningOut] = useState(false);
+  const signOutStarted = useRef(false);
   const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const alive = useRef(true);
   const edited = path !== settings.install_path || channel !== settings.build_channel;
@@ -73,18 +76,24 @@ export function SettingsScreen({
 
   // Runs one settings write unless another is running or the settings were never read.
   const write = async (run: () => Promise<void>) => {
-    if (writeBusy.current) return;
     if (!settingsLoaded) {
       console.error('Save failed:', 'the stored settings have not been read yet');
       return;
     }
-    writeBusy.current = true;
-    setWriting(true);
+    await runSettingsWrite(run);
+  };
+
+  // The sign-out waits for the server's answer (up to the client's time limit): the button shows
+  // that it works and sends nothing more until then.
+  const logOut = async () => {
+    if (signOutStarted.current) return;
+    signOutStarted.current = true;
+    setSigningOut(true);
     try {
-      await run();
+      await onLogout();
     } finally {
-      writeBusy.current = false;
-      if (alive.current) setWriting(false);
+      signOutStarted.current = false;
+      if (alive.current) setSigningOut(false);
     }
   };
 
@@ -191,8 +200,14 @@ export function SettingsScreen({
                 {session.email}
               </div>
             </div>
-            <button type="button" className="btn btn-danger" onClick={() => void onLogout()}>
-              LOG OUT
+            <button
+              type="button"
+              className="btn btn-danger"
+              disabled={signingOut}
+              aria-busy={signingOut}
+              onClick={() => void logOut()}
+            >
+              {signingOut ? <Pulsing>LOG OUT</Pulsing> : 'LOG OUT'}
             </button>
           </div>
         </SettingsSection>

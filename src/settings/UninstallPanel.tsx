@@ -1,13 +1,16 @@
 import { useState } from 'react';
 import { cleanErrorText } from '../api/cleanErrorText';
+import { DOWNLOAD_RUNNING_TEXT, startUninstall, useDownloadRunning } from '../home/downloadTracker';
 import { invoke } from '../shell-api';
 
 type Action = 'game' | 'all';
 
 const small = { fontSize: 11 };
 
-// The two destructive actions, each run only by a second click on the same button.
+// The two destructive actions, each run only by a second click on the same button. Neither runs
+// while the game downloads: both buttons are disabled then, with the reason beneath them.
 export function UninstallPanel() {
+  const downloading = useDownloadRunning();
   const [armed, setArmed] = useState<Action | null>(null);
   const [busy, setBusy] = useState(false);
   // The action whose call runs; its button keeps the armed label until the call ends, even when
@@ -28,10 +31,10 @@ export function UninstallPanel() {
     setError(null);
     try {
       if (action === 'game') {
-        await invoke<null>('uninstall_game', {});
+        await startUninstall(() => invoke<null>('uninstall_game', {}));
         setDone('Game files removed. Reinstall any time with DEPLOY on the home screen.');
       } else {
-        await invoke<null>('uninstall_everything', {});
+        await startUninstall(() => invoke<null>('uninstall_everything', {}));
       }
     } catch (e) {
       setError(cleanErrorText(e));
@@ -51,7 +54,7 @@ export function UninstallPanel() {
       <button
         type="button"
         className="btn btn-danger"
-        disabled={busy}
+        disabled={busy || downloading}
         onClick={() => void click(action)}
         style={{ flexShrink: 0 }}
       >
@@ -87,6 +90,7 @@ export function UninstallPanel() {
           </button>
         </div>
       )}
+      {downloading && <div style={{ ...small, color: 'var(--text-dim)' }}>{DOWNLOAD_RUNNING_TEXT}</div>}
       {done !== null && <div style={{ ...small, color: 'var(--success)' }}>{done}</div>}
       {error !== null && <div style={{ ...small, color: 'var(--danger)' }}>{error}</div>}
     </div>

@@ -1,0 +1,170 @@
+// The layout of the real window at its default size (1280 x 800) and at its smallest (960 x 640):
+// the sign-in card never scrolls sideways, the reset-code form fits the card, and the launch button
+// in its dark looks (downloading, IN FLIGHT). Screenshots of each land in e2e/artifacts/.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startGameServer } from '../fixtures/game-server.js';
+import { publishBuild, pseudoRandomBytes } from '../fixtures/sample-build.js';
+import { readStandinRecord } from '../fixtures/standin-record.js';
+import { serveDirectory } from '../fixtures/static-server.js';
+import { startDesktop } from '../support/desktop.js';
+import { holdGameLock } from '../support/game-lock.js';
+import { clickButton, openLauncher, screenshot, shownSince, typeInto, waitFor, waitForText, watchForText, whenInteractable } from '../support/launcher.js';
+import { stopPid } from '../support/processes.js';
+import { launcherMissing, logTail, road } from '../support/road.js';
+
+const SIZES = [
+  { width: 1280, height: 800 },
+  { width: 960, height: 640 },
+];
+const sizeName = ({ width, height }) => `${width}x${height}`;
+
+// Elements of the view that can scroll and hold more than they show, on either axis.
+const SCROLLERS = `
+  const scope = arguments[0];
+  return [...document.querySelectorAll(scope + ', ' + scope + ' *')].flatMap((el) => {
+    const style = getComputedStyle(el);
+    const scrolls = (v) => v === 'auto' || v === 'scroll';
+    const found = [];
+    if (scrolls(style.overflowX) && el.scrollWidth > el.clientWidth) found.push(el.className + ': width ' + el.scrollWidth + ' > ' + el.clientWidth);
+    if (scrolls(style.overflowY) && el.scrollHeight > el.clientHeight) found.push(el.className + ': height ' + el.scrollHeight + ' > ' + el.clientHeight);
+    return found;
+  });`;
+
+// The time limit covers a wait for another road that holds the game lock.
+describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout: 900_000 }, () => {
+  const { step } = road();
+  let root;
+  let server;
+  let cdn;
+  let desktop;
+  let launcher;
+  let gamePid = 0;
+  let releaseGameLock;
+  const record = () => join(root, 'game-record.txt');
+
+  const resize = async (size) => {
+    await launcher.call('POST', '/window/rect', size);
+    await waitFor(launcher, 'return window.innerWidth === arguments[0] && window.innerHeight === arguments[1]', {
+      args: [size.width, size.height],
+      what: `a ${sizeName(size)} window`,
+    });
+  };
+  const waitForState = (state, timeoutMs = 15_000) =>
+    waitFor(launcher, "return document.querySelector('.launch-button-wrap')?.dataset.state === arguments[0]", {
+      args: [state],
+      timeoutMs,
+      what: `the launch button in state ${state}`,
+    });
+  // Both sizes in turn: `check` runs once the window has its size; the screenshot follows.
+  const atBothSizes = async (name, check) => {
+    for (const size of SIZES) {
+      await resize(size);
+      await sleep(400);
+      await check(size);
+      await screenshot(launcher, `layout-${name}-${sizeName(size)}`, 0);
+    }
+  };
+
+  before(async () => {
+    releaseGameLock = await holdGameLock();
+    root = await mkdtemp(join(tmpdir(), 'veltrane-layout-'));
+    server = await startGameServer();
+    await mkdir(join(root, 'cdn'));
+    // Twelve files of 2 MiB at 192 KiB/s each, four at a time: the download lasts about 30 s, long
+    // enough for the screenshots at both sizes, while each file stays well inside the launcher's
+    // 30 s limit for one request.
+    const content = Array.from({ length: 12 }, (_, i) => ({ path: `data/part-${i}.pak`, bytes: pseudoRandomBytes(2 * 1024 * 1024, 100 + i), compress: false }));
+    await publishBuild(join(root, 'cdn'), { version: '0.9.0', hubAddress: 'hub.layout.test:7777', content });
+    cdn = await serveDirectory(join(root, 'cdn'), { bytesPerSecond: 192 * 1024 });
+    desktop = await startDesktop(root);
+  });
+
+  after(async () => {
+    await launcher?.delete();
+    await stopPid(gamePid);
+    await desktop?.stop();
+    await cdn?.close();
+    await server?.close();
+    const tail = launcher && (await logTail(launcher.log));
+    if (tail) console.log(`--- ${launcher.log}\n${tail}`);
+    await rm(root, { recursive: true, force: true });
+    await releaseGameLock?.();
+  });
+
+  step('shows the sign-in card without scrollbars', async () => {
+    launcher = await openLauncher(desktop, {
+      env: {
+        KESS_DEV_MODE: '1',
+        KESS_NAKAMA_URL: server.url,
+        KESS_NAKAMA_KEY: server.serverKey,
+        KESS_CDN_URL: cdn.url,
+        VELTRANE_STANDIN_RECORD: record(),
+        VELTRANE_STANDIN_SECONDS: '60',
+      },
+    });
+    await waitForText(launcher, 'COME ABOARD', 30_000);
+    await sleep(1_000);
+    await atBothSizes('sign-in', async () => {
+      assert.deepEqual(await launcher.execute(SCROLLERS, ['.login-screen']), []);
+    });
+  });
+
+  step('fits the reset-code form, error line included, without scrolling', async () => {
+    await typeInto(launcher, 'input[type="email"]', 'nobody@fleet.test');
+    await clickButton(launcher, 'Forgot password?');
+    await clickButton(launcher, 'I have a reset code');
+    await clickButton(launcher, 'RESET PASSWORD');
+    await waitForText(launcher, 'Reset code is required.');
+    await atBothSizes('reset-form', async (size) => {
+      assert.deepEqual(await launcher.execute(SCROLLERS, ['.login-screen']), []);
+      const inside = await launcher.execute(`
+        const card = document.querySelector('.login-screen .plate').getBoundingClientRect();
+        const back = [...document.querySelectorAll('.login-screen button')].find((b) => b.innerText.trim() === 'Back to sign in').getBoundingClientRect();
+        return back.bottom <= card.bottom && card.bottom <= window.innerHeight - 24;`);
+      assert.equal(inside, true, `the whole reset form lies in the card at ${sizeName(size)}`);
+    });
+    await clickButton(launcher, 'Back to sign in');
+  });
+
+  step('draws the launch button while downloading', async () => {
+    await resize(SIZES[0]);
+    await typeInto(launcher, 'input[type="password"]', 'anything-goes');
+    await clickButton(launcher, 'COME ABOARD');
+    await waitForState('not_installed', 20_000);
+    await whenInteractable(async () => launcher.click(await launcher.find('css selector', '.launch-button')));
+    await waitFor(launcher, "return parseInt(document.querySelector('[data-testid=launch-percent]')?.innerText ?? '0', 10) > 0", {
+      what: 'download progress',
+    });
+    await atBothSizes('downloading', async () => {
+      assert.equal(await launcher.execute("return document.querySelector('.launch-button-wrap').dataset.state"), 'installing');
+    });
+    await waitForState('ready', 120_000);
+  });
+
+  step('draws the launch button IN FLIGHT', async () => {
+    await resize(SIZES[0]);
+    const launched = 'Game client launched. Good hunting, Commander.';
+    await watchForText(launcher, launched);
+    await whenInteractable(async () => launcher.click(await launcher.find('css selector', '.launch-button')));
+    const outcome = await waitFor(
+      launcher,
+      `return ${shownSince(launched)} ? 'launched' : document.querySelector('.home-screen .error-banner')?.innerText ?? null;`,
+      { timeoutMs: 30_000, what: 'the launch notice or a launch error' },
+    );
+    assert.equal(outcome, 'launched', 'launch_game failed');
+    const deadline = Date.now() + 30_000;
+    while (!existsSync(record()) && Date.now() < deadline) await sleep(100);
+    gamePid = (await readStandinRecord(record())).pid;
+    await waitForState('running', 12_000);
+    await atBothSizes('in-flight', async () => {
+      await waitForText(launcher, 'IN FLIGHT');
+    });
+    await stopPid(gamePid);
+  });
+});
