@@ -5,6 +5,7 @@
 #include "platform/remove_tree.hpp"
 #include "support/standin_game.hpp"
 #include "support/temp_home.hpp"
+#include "support/test_env.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ TEST(StartProgram, GivesTheLauncherEnvironmentWithOverridesAndNoArguments) {
     test::TempHome home;
     auto folder = home.root() / "start";
     auto program = test::place_standin(folder, "recorder.bin");
-    ::setenv("STANDIN_INHERITED", "kept", 1);
-    ::setenv("STANDIN_REPLACED", "old", 1);
+    test::set_env("STANDIN_INHERITED", "kept");
+    test::set_env("STANDIN_REPLACED", "old");
     platform::StartOptions options;
     options.env = {{"STANDIN_REPLACED", "new"}, {"STANDIN_ADDED", " spaced "}};
     options.no_console = true;
@@ -56,8 +57,8 @@ TEST(StartProgram, GivesTheLauncherEnvironmentWithOverridesAndNoArguments) {
     EXPECT_EQ(records[0].env["STANDIN_INHERITED"], "kept");
     EXPECT_EQ(records[0].env["STANDIN_REPLACED"], "new");
     EXPECT_EQ(records[0].env["STANDIN_ADDED"], " spaced ");
-    ::unsetenv("STANDIN_INHERITED");
-    ::unsetenv("STANDIN_REPLACED");
+    test::unset_env("STANDIN_INHERITED");
+    test::unset_env("STANDIN_REPLACED");
 }
 
 TEST(StartProgram, FailsWithTheSystemMessage) {

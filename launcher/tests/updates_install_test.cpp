@@ -5,11 +5,15 @@
 #include "platform/sha256.hpp"
 #include "support/update_sandbox.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace veltrane {
 namespace {
@@ -156,7 +160,19 @@ TEST_F(InstallTest, AFailingCopyRollsEverythingBackByteForByte) {
     stage("Veltrane.exe", "new exe");
     stage("data/new/n.pak", "new n");
     stage("zz/added.pak", "added");
+#ifdef _WIN32
+    // Held open with no sharing: it cannot be read, so it cannot be copied.
+    std::ofstream(staging / "data/a.pak") << "locked";
+    HANDLE locked = CreateFileW((staging / "data/a.pak").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closer{locked};
+#else
     ASSERT_EQ(::mkfifo((staging / "data/a.pak").c_str(), 0644), 0); // cannot be copied
+#endif
     ::testing::internal::CaptureStderr();
     auto r = install_staged_files(
         manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak", "zz/added.pak"}), staging,
