@@ -1,6 +1,7 @@
 // The process layer on a real system: the running test against real processes, starting a
 // program with its environment, capturing a program's output, deleting a folder tree.
 
+#include "platform/files.hpp"
 #include "platform/processes.hpp"
 #include "platform/remove_tree.hpp"
 #include "support/standin_game.hpp"
@@ -9,7 +10,12 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace veltrane {
 namespace {
@@ -62,15 +68,21 @@ TEST(StartProgram, GivesTheLauncherEnvironmentWithOverridesAndNoArguments) {
 }
 
 TEST(StartProgram, FailsWithTheSystemMessage) {
+#ifdef _WIN32
+    const std::string no_file = platform::system_message(ERROR_FILE_NOT_FOUND);
+    const std::string denied = platform::system_message(ERROR_ACCESS_DENIED);
+#else
+    const std::string no_file = "No such file or directory", denied = "Permission denied";
+#endif
     test::TempHome home;
     auto missing = platform::start_program(home.root() / "nothing-here", {});
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), no_file);
 
     fs::create_directories(home.root() / "Veltrane.exe");
     auto folder = platform::start_program(home.root() / "Veltrane.exe", {});
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error(), "Permission denied");
+    EXPECT_EQ(folder.error(), denied);
 
     platform::StartOptions nul;
     nul.env = {{"STANDIN_BAD", std::string("a\0b", 3)}};
