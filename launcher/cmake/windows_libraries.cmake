@@ -37,5 +37,9 @@ find_package(Threads REQUIRED)
 # The platform layer: known folders (shell32, ole32), BCrypt hashing.
 set(kess_windows_system_libraries shell32 ole32 uuid bcrypt ws2_32)
 
-# The C and C++ runtimes linked in, so the programs run without mingw's DLLs beside them.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# The C and C++ runtimes linked in, so the programs run without mingw's DLLs beside them. GCC 12
+# emits the C++23 constexpr std::type_info::operator== out of line in unoptimised objects, where it
+# clashes with the same function in the static libstdc++ (a fault of this compiler release): the
+# two are one definition, so the linker may keep either. The Linux build still catches any
+# duplicate of our own.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition)
