@@ -19,10 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// True only when the link is really there: some systems (wine 8) report success and make none.
 bool make_folder_link(const fs::path& link, const fs::path& target) {
     return CreateSymbolicLinkW(link.c_str(), target.c_str(),
                                SYMBOLIC_LINK_FLAG_DIRECTORY |
-                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+           GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 TEST(WindowsStartProgram, RefusesANulThatWouldInjectAVariable) {
