@@ -2,6 +2,7 @@
 
 #include "config/launcher_config.hpp"
 #include "main/dispatcher.hpp"
+#include "support/test_env.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -47,7 +48,7 @@ TEST(AuthDispatch, RefusesMissingAndMistypedArgumentsBeforeRunning) {
 }
 
 TEST(AuthDispatch, AnswersADevelopmentSessionAsJson) {
-    ::setenv("KESS_DEV_MODE", "1", 1);
+    test::set_env("KESS_DEV_MODE", "1");
     if (!launcher_config().dev_mode)
         GTEST_SKIP() << "the configuration of this process was built before";
     auto session = call("login", R"({"email":"pilot@example.com","password":"","extra":1})");

@@ -6,6 +6,7 @@
 #include "support/fixture_server.hpp"
 #include "support/standin_game.hpp"
 #include "support/temp_home.hpp"
+#include "support/test_env.hpp"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -182,7 +183,7 @@ class LaunchGame : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const char* name : game_variables)
-            ::unsetenv(name);
+            test::unset_env(name);
         config.nakama_url = "https://game.example:+07443";
         config.nakama_key = " server key ";
         config.cdn_url = cdn.cdn_url() + "//";

@@ -1,14 +1,21 @@
 // The process layer on a real system: the running test against real processes, starting a
 // program with its environment, capturing a program's output, deleting a folder tree.
 
+#include "platform/files.hpp"
 #include "platform/processes.hpp"
 #include "platform/remove_tree.hpp"
 #include "support/standin_game.hpp"
 #include "support/temp_home.hpp"
+#include "support/test_env.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace veltrane {
 namespace {
@@ -42,8 +49,8 @@ TEST(StartProgram, GivesTheLauncherEnvironmentWithOverridesAndNoArguments) {
     test::TempHome home;
     auto folder = home.root() / "start";
     auto program = test::place_standin(folder, "recorder.bin");
-    ::setenv("STANDIN_INHERITED", "kept", 1);
-    ::setenv("STANDIN_REPLACED", "old", 1);
+    test::set_env("STANDIN_INHERITED", "kept");
+    test::set_env("STANDIN_REPLACED", "old");
     platform::StartOptions options;
     options.env = {{"STANDIN_REPLACED", "new"}, {"STANDIN_ADDED", " spaced "}};
     options.no_console = true;
@@ -56,20 +63,26 @@ TEST(StartProgram, GivesTheLauncherEnvironmentWithOverridesAndNoArguments) {
     EXPECT_EQ(records[0].env["STANDIN_INHERITED"], "kept");
     EXPECT_EQ(records[0].env["STANDIN_REPLACED"], "new");
     EXPECT_EQ(records[0].env["STANDIN_ADDED"], " spaced ");
-    ::unsetenv("STANDIN_INHERITED");
-    ::unsetenv("STANDIN_REPLACED");
+    test::unset_env("STANDIN_INHERITED");
+    test::unset_env("STANDIN_REPLACED");
 }
 
 TEST(StartProgram, FailsWithTheSystemMessage) {
+#ifdef _WIN32
+    const std::string no_file = platform::system_message(ERROR_FILE_NOT_FOUND);
+    const std::string denied = platform::system_message(ERROR_ACCESS_DENIED);
+#else
+    const std::string no_file = "No such file or directory", denied = "Permission denied";
+#endif
     test::TempHome home;
     auto missing = platform::start_program(home.root() / "nothing-here", {});
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), no_file);
 
     fs::create_directories(home.root() / "Veltrane.exe");
     auto folder = platform::start_program(home.root() / "Veltrane.exe", {});
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error(), "Permission denied");
+    EXPECT_EQ(folder.error(), denied);
 
     platform::StartOptions nul;
     nul.env = {{"STANDIN_BAD", std::string("a\0b", 3)}};

@@ -6,6 +6,7 @@
 #include "platform/processes.hpp"
 #include "support/standin_game.hpp"
 #include "support/temp_home.hpp"
+#include "support/test_env.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,8 +34,7 @@ void put_file(const fs::path& file, const std::string& text = "x") {
 class UninstallWorld : public ::testing::Test {
   protected:
     UninstallWorld() {
-        char tmpl[] = "/tmp/uninst-world-XXXXXX";
-        root = ::mkdtemp(tmpl);
+        root = test::make_temp_folder("uninst-world-");
         home = root / "home";
         folders.launcher_data_dir = home / ".local/share/Veltrane";
         folders.app_data_dir = home / ".config/com.veltrane.launcher";
@@ -279,7 +279,7 @@ TEST(UninstallFolders, ComeFromTheUsersFoldersAndTheSettings) {
 
     // Without per-user folders the settings file is the bare name in the current folder: no
     // launcher data folder to delete.
-    ::unsetenv("HOME");
+    home.lose_known_folders();
     auto bare = launcher_folders(std::nullopt);
     EXPECT_FALSE(bare.launcher_data_dir);
     EXPECT_EQ(bare.install_dir, bare.default_install_dir);

@@ -1,4 +1,5 @@
 #include "config/launcher_config.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ EnvLookup env_of(std::map<std::string, std::string> vars) {
 class ConfigBesideExecutable : public ::testing::Test {
   protected:
     std::filesystem::path dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/veltrane-config-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
+    void SetUp() override { dir = test::make_temp_folder("veltrane-config-"); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     LauncherConfig load(const std::string& file_text, std::map<std::string, std::string> env) {
         std::ofstream(dir / "launcher_config.json", std::ios::binary) << file_text;

@@ -2,6 +2,7 @@
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"
 #include "support/temp_home.hpp"
+#include "support/test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +121,10 @@ TEST_F(SettingsFile, AFileWhereTheFolderShouldBeFailsToCreateTheDir) {
 }
 
 TEST(SettingsPaths, WithoutPerUserFoldersTheCurrentFolderIsUsed) {
-    const char* old = std::getenv("HOME");
-    std::string saved = old ? old : "";
-    ::unsetenv("HOME");
+    test::TempHome home;
+    home.lose_known_folders();
     EXPECT_EQ(settings_path(), std::filesystem::path("launcher_settings.json"));
     EXPECT_EQ(default_install_path(), platform::fallback_install_folder());
-    if (old)
-        ::setenv("HOME", saved.c_str(), 1);
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#endif
 
 namespace veltrane {
 namespace {
@@ -161,6 +163,7 @@ TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
 #endif
 }
 
+#ifndef _WIN32 // a tmpfs of its own: Linux only (listed in windows_left_out.txt)
 // A small tmpfs mounted for one test (the install folder's file system), unmounted at the end.
 class TinyDisk {
   public:
@@ -213,6 +216,7 @@ TEST(CrossDeviceInstall, AFullDiskIsReportedAsSuchAndRolledBackByteForByte) {
     EXPECT_EQ(tree_of(staging), staged); // a copy leaves its source
     EXPECT_FALSE(fs::exists(rollback_folder_for(install)));
 }
+#endif
 
 TEST_F(InstallTest, AFileInTheRollbackPlaceStopsTheInstallBeforeAnyMove) {
     auto before = tree_of(install);

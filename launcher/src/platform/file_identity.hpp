@@ -33,6 +33,10 @@ bool entry_exists(const std::filesystem::path& path);
 enum class EntryKind { none, file, folder, link, other };
 EntryKind entry_kind(const std::filesystem::path& path);
 
+// `path` made absolute and normal, with every link (Windows: symbolic links and junctions too)
+// resolved as far as the path exists and the rest appended as written; none when that fails.
+std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path);
+
 // Whether `path` is a folder (links followed).
 bool is_folder(const std::filesystem::path& path);
 

@@ -16,6 +16,17 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
                         static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec);
+    if (ec)
+        return std::nullopt;
+    auto out = std::filesystem::weakly_canonical(absolute, ec);
+    if (ec)
+        return std::nullopt;
+    return out.lexically_normal();
+}
+
 bool entry_exists(const std::filesystem::path& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;

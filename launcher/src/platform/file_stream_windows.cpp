@@ -1,10 +1,10 @@
 #include "platform/file_stream.hpp"
-#include "platform/files.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <utility>
 
 namespace veltrane::platform {
@@ -12,12 +12,17 @@ namespace veltrane::platform {
 namespace {
 // The C runtime's descriptors take at most INT_MAX bytes a call.
 constexpr std::size_t max_piece = 1u << 30;
+
+// The C runtime reports errno values, not Win32 error codes: its own text for them.
+std::string crt_message(int error_number) {
+    return std::generic_category().message(error_number);
+}
 } // namespace
 
 std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& file) {
     int fd = ::_wopen(file.c_str(), _O_RDONLY | _O_BINARY | _O_SEQUENTIAL | _O_NOINHERIT);
     if (fd < 0)
-        return std::unexpected(system_message(errno));
+        return std::unexpected(crt_message(errno));
     return InputFile(fd);
 }
 
@@ -40,7 +45,7 @@ InputFile::~InputFile() {
 std::expected<std::size_t, std::string> InputFile::read(char* buffer, std::size_t size) {
     int n = ::_read(fd_, buffer, static_cast<unsigned>(std::min(size, max_piece)));
     if (n < 0)
-        return std::unexpected(system_message(errno));
+        return std::unexpected(crt_message(errno));
     return static_cast<std::size_t>(n);
 }
 
@@ -48,7 +53,7 @@ std::expected<OutputFile, std::string> OutputFile::create(const std::filesystem:
     int fd = ::_wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                       _S_IREAD | _S_IWRITE);
     if (fd < 0)
-        return std::unexpected(system_message(errno));
+        return std::unexpected(crt_message(errno));
     return OutputFile(fd);
 }
 
@@ -73,7 +78,7 @@ std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
         int n =
             ::_write(fd_, bytes.data(), static_cast<unsigned>(std::min(bytes.size(), max_piece)));
         if (n < 0)
-            return std::unexpected(system_message(errno));
+            return std::unexpected(crt_message(errno));
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
@@ -82,7 +87,7 @@ std::expected<void, std::string> OutputFile::write(std::string_view bytes) {
 std::expected<void, std::string> OutputFile::close() {
     int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::_close(fd) != 0)
-        return std::unexpected(system_message(errno));
+        return std::unexpected(crt_message(errno));
     return {};
 }
 

@@ -18,6 +18,8 @@ std::optional<std::filesystem::path> absolute_env(const char* name) {
 } // namespace
 
 std::optional<KnownFolders> known_folders() {
+    if (auto source = known_folders_source())
+        return (*source)();
     auto home = absolute_env("HOME");
     if (!home)
         return std::nullopt;

@@ -20,6 +20,8 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
 } // namespace
 
 std::optional<KnownFolders> known_folders() {
+    if (auto source = known_folders_source())
+        return (*source)();
     auto profile = known_folder(FOLDERID_Profile);
     auto roaming = known_folder(FOLDERID_RoamingAppData);
     auto local = known_folder(FOLDERID_LocalAppData);

@@ -22,8 +22,14 @@ std::string last_error_message(DWORD code) {
 }
 
 // The launcher's environment block with `overrides` set on top. Names compare without regard to
-// letter case, as Windows does; the block is sorted by name.
-std::wstring environment_block(const std::vector<EnvVar>& overrides) {
+// letter case, as Windows does; the block is sorted by name. A NUL would end an entry early and
+// let a value inject further variables, so such a variable is refused, as on Linux.
+std::expected<std::wstring, std::string> environment_block(const std::vector<EnvVar>& overrides) {
+    for (const auto& var : overrides) {
+        if (var.name.empty() || var.name.find('=') != std::string::npos ||
+            var.name.find('\0') != std::string::npos || var.value.find('\0') != std::string::npos)
+            return std::unexpected("invalid environment variable " + var.name);
+    }
     struct Less {
         bool operator()(const std::wstring& a, const std::wstring& b) const {
             return _wcsicmp(a.c_str(), b.c_str()) < 0;
@@ -79,13 +85,15 @@ std::expected<void, std::string> start_program(const std::filesystem::path& prog
                                                const StartOptions& options) {
     std::wstring exe = program.wstring();
     std::wstring command_line = quoted_argument(exe);
-    std::wstring env = environment_block(options.env);
+    auto env = environment_block(options.env);
+    if (!env)
+        return std::unexpected(env.error());
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     DWORD flags = CREATE_UNICODE_ENVIRONMENT | (options.no_console ? CREATE_NO_WINDOW : 0);
     if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, flags,
-                        env.data(), nullptr, &si, &pi))
+                        env->data(), nullptr, &si, &pi))
         return std::unexpected(last_error_message(GetLastError()));
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -161,9 +169,32 @@ std::expected<CapturedRun, std::string> run_captured(const std::string& program,
     return run;
 }
 
+namespace {
+
+// tasklist.exe in the system folder, named in full: a bare name would be looked for in the
+// launcher's own folder and the current folder first.
+std::string system_task_list() {
+    wchar_t dir[MAX_PATH];
+    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return {};
+    std::wstring path = std::wstring(dir, n) + L"\\tasklist.exe";
+    int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr,
+                                   0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
 bool image_running(std::string_view image_name) {
+    std::string task_list = system_task_list();
+    if (task_list.empty())
+        return false;
     std::string filter = "IMAGENAME eq " + std::string(image_name);
-    auto run = run_captured("tasklist", {"/FI", filter, "/NH"});
+    auto run = run_captured(task_list, {"/FI", filter, "/NH"});
     return run && task_list_names(run->out, image_name);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// SHA-256 (OpenSSL EVP), fed piece by piece; digests as 64 lower-case hexadecimal digits.
+// SHA-256 by the system's own implementation (OpenSSL EVP on Linux, BCrypt on Windows), both of
+// which use the processor's SHA instructions; fed piece by piece; digests as 64 lower-case
+// hexadecimal digits.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace veltrane::platform {
 
@@ -20,8 +21,11 @@ class Sha256 {
     // The digest of everything fed so far; the hasher is spent afterwards.
     std::string hex_digest();
 
+    struct State; // the platform's hashing context
+
   private:
-    EVP_MD_CTX* ctx_;
+    std::array<unsigned char, 32> finish();
+    State* state_;
 };
 
 std::string sha256_hex(std::string_view bytes);

@@ -4,10 +4,50 @@
 
 namespace veltrane {
 
+#ifdef _WIN32
+namespace {
+
+// UTF-16 to UTF-8 by hand: Windows names may hold unpaired surrogates, which the library's
+// conversion throws on; each becomes U+FFFD here.
+std::string utf8_of(std::wstring_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    auto put = [&](char32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    };
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = static_cast<char16_t>(wide[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+            wide[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(wide[++i]) - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        put(c);
+    }
+    return out;
+}
+
+} // namespace
+#endif
+
 std::string path_text(const std::filesystem::path& path) {
 #ifdef _WIN32
-    auto u8 = path.u8string();
-    return text::to_valid_utf8(std::string(u8.begin(), u8.end()));
+    return utf8_of(path.native());
 #else
     return text::to_valid_utf8(path.native());
 #endif

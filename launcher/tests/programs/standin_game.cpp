@@ -10,23 +10,87 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
-
 extern char** environ;
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::string utf8(std::wstring_view wide) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::filesystem::path own_path() {
+    wchar_t buf[32768];
+    DWORD n = GetModuleFileNameW(nullptr, buf, 32768);
+    return std::filesystem::path(std::wstring(buf, n));
+}
+
+int own_pid() {
+    return static_cast<int>(GetCurrentProcessId());
+}
+
+std::vector<std::string> environment() {
+    std::vector<std::string> out;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1)
+        if (*p != L'=') // the hidden per-drive folders "=C:=C:\\..."
+            out.push_back(utf8(p));
+    FreeEnvironmentStringsW(block);
+    return out;
+}
+
+std::string text_of(const std::filesystem::path& p) {
+    return utf8(p.native());
+}
+#else
+std::filesystem::path own_path() {
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+int own_pid() {
+    return static_cast<int>(::getpid());
+}
+
+std::vector<std::string> environment() {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e)
+        out.emplace_back(*e);
+    return out;
+}
+
+std::string text_of(const std::filesystem::path& p) {
+    return p.string();
+}
+#endif
+
+} // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    fs::path self = fs::read_symlink("/proc/self/exe");
-    std::string name = self.filename().string();
-    fs::path record = self.parent_path() / (name + "-" + std::to_string(::getpid()) + ".record");
+    fs::path self = own_path();
+    std::string name = text_of(self.filename());
+    fs::path record = self.parent_path() / (self.filename().native() +
+                                            fs::path("-" + std::to_string(own_pid())).native() +
+                                            fs::path(".record").native());
     fs::path partial = record;
     partial += ".part";
     {
         std::ofstream out(partial, std::ios::binary);
         out << "argc=" << argc << '\0';
-        out << "cwd=" << fs::current_path().string() << '\0';
-        for (char** e = environ; *e; ++e)
-            out << "env:" << *e << '\0';
+        out << "cwd=" << text_of(fs::current_path()) << '\0';
+        for (const auto& e : environment())
+            out << "env:" << e << '\0';
         (void)argv;
     }
     fs::rename(partial, record);

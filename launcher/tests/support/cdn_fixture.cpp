@@ -1,6 +1,7 @@
 #include "support/cdn_fixture.hpp"
 
 #include "platform/sha256.hpp"
+#include "support/test_env.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -46,8 +47,7 @@ std::optional<std::string> read_bytes(const fs::path& file) {
 } // namespace
 
 CdnFixture::CdnFixture() {
-    char tmpl[] = "/tmp/veltrane-cdn-XXXXXX";
-    root_ = ::mkdtemp(tmpl);
+    root_ = make_temp_folder("veltrane-cdn-");
     server_.server().Get(
         R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
     server_.start();

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
+#include <sodium.h>
 
 namespace veltrane::test {
 
@@ -46,15 +46,11 @@ ScriptedReply gateway_error(int status, int code, const std::string& message) {
 
 std::string base64_decode(std::string_view text) {
     std::string out(text.size() / 4 * 3 + 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
-    if (n < 0)
+    std::size_t n = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                          text.size(), nullptr, &n, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
         return {};
-    std::size_t padding = 0; // EVP_DecodeBlock counts the padding as zero bytes
-    for (auto it = text.rbegin(); it != text.rend() && *it == '=' && padding < 2; ++it)
-        ++padding;
-    out.resize(static_cast<std::size_t>(n) - padding);
+    out.resize(n);
     return out;
 }
 

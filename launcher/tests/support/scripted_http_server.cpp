@@ -2,23 +2,56 @@
 
 #include "text/http_status.hpp"
 
-#include <arpa/inet.h>
 #include <cstdlib>
+#include <stdexcept>
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace veltrane::test {
 namespace {
 
+#ifdef _WIN32
+// Winsock under the POSIX names this file uses. Socket handles are kernel handles, whose values
+// fit in an int.
+constexpr int MSG_NOSIGNAL = 0;
+int poll(pollfd* fds, unsigned long count, int timeout_ms) {
+    return ::WSAPoll(fds, count, timeout_ms);
+}
+int close(int fd) {
+    return ::closesocket(static_cast<SOCKET>(fd));
+}
+int strncasecmp(const char* a, const char* b, std::size_t n) {
+    return ::_strnicmp(a, b, n);
+}
+bool winsock_started() {
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+#else
+using ::close;
+using ::poll;
+bool winsock_started() {
+    return true;
+}
+#endif
+
 constexpr int io_timeout_ms = 5000;
 
 bool wait_readable(int fd, int timeout_ms) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, timeout_ms) > 0;
+    pollfd p{static_cast<decltype(pollfd::fd)>(fd), POLLIN, 0};
+    return poll(&p, 1, timeout_ms) > 0;
 }
 
 // Reads more bytes into `buffer`; false on end of stream, error or time-out.
@@ -26,7 +59,7 @@ bool read_more(int fd, std::string& buffer) {
     if (!wait_readable(fd, io_timeout_ms))
         return false;
     char chunk[4096];
-    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    auto n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n <= 0)
         return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
@@ -35,7 +68,7 @@ bool read_more(int fd, std::string& buffer) {
 
 void write_all(int fd, std::string_view data) {
     while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        auto n = ::send(fd, data.data(), static_cast<int>(data.size()), MSG_NOSIGNAL);
         if (n <= 0)
             return;
         data.remove_prefix(static_cast<std::size_t>(n));
@@ -97,7 +130,9 @@ std::vector<std::string> ReceivedRequest::header_names() const {
 }
 
 ScriptedHttpServer::ScriptedHttpServer(ReplyScript script) : script_(std::move(script)) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (!winsock_started())
+        throw std::runtime_error("scripted server: no sockets");
+    listen_fd_ = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -116,7 +151,7 @@ ScriptedHttpServer::~ScriptedHttpServer() {
     stopping_ = true;
     if (thread_.joinable())
         thread_.join();
-    ::close(listen_fd_);
+    close(listen_fd_);
 }
 
 std::vector<ReceivedRequest> ScriptedHttpServer::requests() const {
@@ -128,11 +163,11 @@ void ScriptedHttpServer::serve() {
     while (!stopping_) {
         if (!wait_readable(listen_fd_, 20))
             continue;
-        int fd = ::accept(listen_fd_, nullptr, nullptr);
+        int fd = static_cast<int>(::accept(listen_fd_, nullptr, nullptr));
         if (fd < 0)
             continue;
         handle(fd);
-        ::close(fd);
+        close(fd);
     }
 }
 

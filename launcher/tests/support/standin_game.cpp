@@ -3,8 +3,12 @@
 #include "platform/files.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#endif
 
 namespace veltrane::test {
 namespace fs = std::filesystem;
@@ -67,10 +71,23 @@ std::vector<StandinRecord> StandinWatch::wait_for(std::size_t count) const {
 
 void StandinWatch::kill_all() const {
     for (const auto& r : records()) {
+#ifdef _WIN32
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                     static_cast<DWORD>(r.pid));
+        if (!process)
+            continue;
+        wchar_t image[MAX_PATH];
+        DWORD size = MAX_PATH;
+        if (QueryFullProcessImageNameW(process, 0, image, &size) &&
+            fs::path(std::wstring(image, size)).filename() == fs::path(r.name))
+            TerminateProcess(process, 1);
+        CloseHandle(process);
+#else
         std::error_code ec;
         auto exe = fs::read_symlink("/proc/" + std::to_string(r.pid) + "/exe", ec);
         if (!ec && exe.filename() == r.name)
             ::kill(r.pid, SIGKILL);
+#endif
     }
 }
 

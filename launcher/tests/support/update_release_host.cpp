@@ -1,4 +1,5 @@
 #include "support/update_release_host.hpp"
+#include "support/test_env.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -30,8 +31,7 @@ bool run_quietly(const std::string& command) {
 }
 
 ScratchFolder::ScratchFolder() {
-    char pattern[] = "/tmp/kess-updater-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
+    path_ = make_temp_folder("kess-updater-test-");
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -1,6 +1,8 @@
 #pragma once
 // Temporary folders for the update tests and a byte-exact picture of a folder tree.
 
+#include "support/test_env.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +15,7 @@ namespace veltrane::test {
 
 class TempFolder {
   public:
-    TempFolder() {
-        char tmpl[] = "/tmp/veltrane-updates-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-    }
+    TempFolder() { root_ = make_temp_folder("veltrane-updates-"); }
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);

@@ -3,6 +3,7 @@
 #include "commands/game/path_rules.hpp"
 #include "commands/running/game_running.hpp"
 #include "config/app_identity.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/files.hpp"
 #include "text/path_text.hpp"
 
@@ -15,9 +16,7 @@ namespace fs = std::filesystem;
 
 // Absolute, normal, links resolved as far as the path exists; empty when that fails.
 fs::path resolved(const fs::path& p) {
-    std::error_code ec;
-    fs::path out = fs::weakly_canonical(fs::absolute(p, ec), ec);
-    return ec ? fs::path() : out.lexically_normal();
+    return platform::resolved_path(p).value_or(fs::path());
 }
 
 std::string component_key(const fs::path& component) {

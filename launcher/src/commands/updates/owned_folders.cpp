@@ -3,6 +3,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/files.hpp"
+#include "platform/remove_tree.hpp"
 #include "text/path_text.hpp"
 
 #include <fmt/format.h>
@@ -57,8 +58,7 @@ std::string foreign_folder_message(const fs::path& dir) {
 void remove_owned_folder(const fs::path& dir) {
     switch (owned_folder_state(dir)) {
     case FolderState::owned: {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        (void)platform::remove_tree(dir);
         break;
     }
     case FolderState::empty:

@@ -44,13 +44,11 @@ namespace {
 
 // Whether `path` stays inside `root` once links and dot segments are resolved.
 bool lies_within(const fs::path& root, const fs::path& path) {
-    std::error_code ec;
-    auto r = fs::weakly_canonical(root, ec);
-    if (ec)
+    auto resolved_root = platform::resolved_path(root);
+    auto resolved = platform::resolved_path(path);
+    if (!resolved_root || !resolved)
         return false;
-    auto p = fs::weakly_canonical(path, ec);
-    if (ec)
-        return false;
+    const fs::path &r = *resolved_root, &p = *resolved;
     auto [ri, pi] = std::mismatch(r.begin(), r.end(), p.begin(), p.end());
     return ri == r.end() || (std::next(ri) == r.end() && ri->empty()); // "root/" ends empty
 }

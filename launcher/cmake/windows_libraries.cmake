@@ -1,0 +1,45 @@
+# The core's libraries for the Windows build: static libraries cross-built by scripts/windows-deps
+# (found through CMAKE_FIND_ROOT_PATH) and the Windows system libraries they and the core need.
+# Defines the same targets that pkg-config gives on Linux, so the rest of the build is shared.
+
+function(kess_static_library target header library)
+  find_path(${target}_INCLUDE ${header} REQUIRED)
+  find_library(${target}_LIBRARY NAMES ${library} REQUIRED)
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${target} INTERFACE ${${target}_INCLUDE})
+  target_link_libraries(${target} INTERFACE ${${target}_LIBRARY} ${ARGN})
+endfunction()
+
+kess_static_library(PkgConfig::CURL curl/curl.h libcurl.a
+    ws2_32 crypt32 bcrypt secur32 advapi32 iphlpapi)
+kess_static_library(PkgConfig::ZSTD zstd.h libzstd.a)
+kess_static_library(PkgConfig::SODIUM sodium.h libsodium.a advapi32)
+kess_static_library(PkgConfig::UTF8PROC utf8proc.h libutf8proc.a)
+target_compile_definitions(PkgConfig::CURL INTERFACE CURL_STATICLIB)
+target_compile_definitions(PkgConfig::SODIUM INTERFACE SODIUM_STATIC)
+target_compile_definitions(PkgConfig::UTF8PROC INTERFACE UTF8PROC_STATIC)
+
+# Header-only: JSON, formatting and, for the tests, the fixture servers.
+find_path(kess_json_include nlohmann/json.hpp REQUIRED)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${kess_json_include})
+find_path(kess_fmt_include fmt/format.h REQUIRED)
+add_library(fmt::fmt INTERFACE IMPORTED GLOBAL)
+target_include_directories(fmt::fmt INTERFACE ${kess_fmt_include})
+target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
+find_path(kess_httplib_include httplib.h REQUIRED)
+add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED GLOBAL)
+target_include_directories(PkgConfig::HTTPLIB INTERFACE ${kess_httplib_include})
+target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32 crypt32)
+
+find_package(Threads REQUIRED)
+
+# The platform layer: known folders (shell32, ole32), BCrypt hashing.
+set(kess_windows_system_libraries shell32 ole32 uuid bcrypt ws2_32)
+
+# The C and C++ runtimes linked in, so the programs run without mingw's DLLs beside them. GCC 12
+# emits the C++23 constexpr std::type_info::operator== out of line in unoptimised objects, where it
+# clashes with the same function in the static libstdc++ (a fault of this compiler release): the
+# two are one definition, so the linker may keep either. The Linux build still catches any
+# duplicate of our own.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition)
