@@ -35,7 +35,7 @@ for tool in nginx curl zstd sha256sum node Xvfb WebKitWebDriver; do
   command -v "$tool" >/dev/null || { echo "bench/install needs $tool" >&2; exit 1; }
 done
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 ||
+cmake -S "$here/../../launcher" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESS_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >"$work/cmake.log" 2>&1 ||
   { tail -n 40 "$work/cmake.log" >&2; exit 1; }
 cmake --build "$build" --parallel 4 --target install_bench veltrane-launcher >"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log" >&2; exit 1; }

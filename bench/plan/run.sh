@@ -6,6 +6,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../../build-bench-plan"
 log="$(mktemp /tmp/veltrane-bench-plan-XXXXXX.log)"
 trap 'rm -f "$log"' EXIT
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
+cmake -S "$here/../../launcher" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESS_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >"$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
 cmake --build "$build" --parallel 4 --target plan_bench >"$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
 "$build/plan_bench" "${1:-100000}"

@@ -47,11 +47,3 @@ add_custom_command(
     VERBATIM)
 add_library(fixture_page STATIC ${page_generated}/fixture_page_assets.cpp)
 target_include_directories(fixture_page PRIVATE src)
-
-# Benchmarks (built with the launcher, run by hand; see bench/*/README.md).
-set(bench_dir ${CMAKE_CURRENT_SOURCE_DIR}/../bench)
-add_executable(startup_bench ${bench_dir}/startup/startup_bench.cpp)
-target_link_libraries(startup_bench PRIVATE launcher_shell)
-add_executable(roundtrip_bench ${bench_dir}/roundtrip/roundtrip_bench.cpp)
-target_include_directories(roundtrip_bench PRIVATE tests/shell)
-target_link_libraries(roundtrip_bench PRIVATE fixture_page launcher_shell)
