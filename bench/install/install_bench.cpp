@@ -27,8 +27,10 @@ void fill(std::vector<char>& buffer, std::uint64_t& state) {
         if ((state & 0xff) < 24 && i >= 4096) { // copy an earlier stretch
             std::size_t len = 64 + (state >> 8) % 512;
             std::size_t from = i - 1 - (state >> 20) % 4096;
-            for (std::size_t k = 0; k < len && i < buffer.size(); ++k)
-                buffer[i++] = buffer[from + k % (i - from)];
+            for (std::size_t k = 0; k < len && i < buffer.size(); ++k) {
+                char c = buffer[from + k % (i - from)];
+                buffer[i++] = c;
+            }
             continue;
         }
         for (int k = 0; k < 8 && i < buffer.size(); ++k)
