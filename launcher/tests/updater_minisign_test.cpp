@@ -1,6 +1,5 @@
 #include "support/update_release_host.hpp"
 #include "updater/minisign.hpp"
-#include "updater/updater_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +7,6 @@
 
 namespace veltrane::updater {
 namespace {
-
-TEST(UpdaterBuiltinSettings, HoldAnHttpsEndpointAndAReadableKey) {
-    auto s = builtin_updater_settings();
-    EXPECT_TRUE(s.endpoint.starts_with("https://")) << s.endpoint;
-    EXPECT_EQ(s.pubkey.size(), 152u);
-    EXPECT_TRUE(read_public_key_setting(s.pubkey).has_value());
-    EXPECT_EQ(s.current_version, "1.2.3");
-    EXPECT_EQ(s.platform_key, "linux-x86_64");
-}
 
 struct KeyCase {
     const char* name;

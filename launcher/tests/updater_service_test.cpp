@@ -51,7 +51,7 @@ class UpdaterServiceTest : public ::testing::Test {
 
     UpdaterSettings settings() const {
         UpdaterSettings s;
-        s.endpoint = host.url("/kess-launcher/latest.json");
+        s.endpoints = {host.url("/kess-launcher/latest.json")};
         s.pubkey = shared().trusted.pubkey_setting;
         s.platform_key = "linux-x86_64";
         s.current_version = "1.2.3";
@@ -72,15 +72,17 @@ class UpdaterServiceTest : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    UpdaterHost updater_host() {
-        return {[this](std::uint64_t id, const std::string& payload) {
-                    std::lock_guard lock(record.mutex);
-                    record.deliveries.emplace_back(id, payload);
-                },
-                [this](int code) {
-                    std::lock_guard lock(record.mutex);
-                    record.exits.push_back(code);
-                }};
+    std::shared_ptr<const AppHandle> updater_app() {
+        auto app = std::make_shared<AppHandle>();
+        app->call_back = [this](std::uint64_t id, const std::string& payload) {
+            std::lock_guard lock(record.mutex);
+            record.deliveries.emplace_back(id, payload);
+        };
+        app->exit = [this](int code) {
+            std::lock_guard lock(record.mutex);
+            record.exits.push_back(code);
+        };
+        return app;
     }
 
     CommandResult call(const UpdaterSettings& s, std::string_view command,
@@ -91,7 +93,7 @@ class UpdaterServiceTest : public ::testing::Test {
         auto future = promise->get_future();
         handle_updater_call_with(
             s, table, command, *args,
-            [promise](CommandResult r) { promise->set_value(std::move(r)); }, updater_host());
+            [promise](CommandResult r) { promise->set_value(std::move(r)); }, updater_app());
         if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
             return std::unexpected("no reply within 60 s");
         return future.get();
@@ -296,9 +298,9 @@ TEST_P(RefusedUpdate, InstallsNothingAndKeepsNothing) {
     host.put("/kess-launcher/latest.json", doc);
 
     if (c.fault == Fault::http_endpoint)
-        s.endpoint = "http://127.0.0.1:" + s.endpoint.substr(s.endpoint.rfind(':') + 1);
+        s.endpoints[0] = "http://127.0.0.1:" + s.endpoints[0].substr(s.endpoints[0].rfind(':') + 1);
     if (c.fault == Fault::host_name_mismatch)
-        s.endpoint.replace(s.endpoint.find("127.0.0.1"), 9, "localhost");
+        s.endpoints[0].replace(s.endpoints[0].find("127.0.0.1"), 9, "localhost");
     if (c.fault == Fault::untrusted_authority)
         s.ca_file.clear(); // the system store does not know the test authority
     if (c.fault == Fault::package_too_large)

@@ -12,6 +12,9 @@
 #ifndef KESS_UPDATER_PUBKEY
 #error "KESS_UPDATER_PUBKEY is a build-time setting"
 #endif
+#ifndef KESS_UPDATER_PLATFORM
+#error "KESS_UPDATER_PLATFORM is a build-time setting"
+#endif
 
 namespace veltrane {
 namespace {
@@ -67,6 +70,8 @@ AppContext build_app_context(EmbeddedAssets assets) {
     c.link_opener_open = true;
     c.updater.endpoints = {KESS_UPDATER_ENDPOINT};
     c.updater.pubkey = KESS_UPDATER_PUBKEY;
+    c.updater.platform_key = KESS_UPDATER_PLATFORM;
+    c.updater.current_version = launcher_version_text;
 
     auto version = text::parse_semver(launcher_version_text);
     if (!version)

@@ -8,6 +8,7 @@
 #include "context/window_definition.hpp"
 #include "context/window_icon.hpp"
 #include "text/semver.hpp"
+#include "updater/updater_settings.hpp"
 
 #include <memory>
 #include <string>
@@ -22,11 +23,6 @@ struct PackageInfo {
     std::string authors;
     std::string description;
     std::string package_name;
-};
-
-struct UpdaterSettings {
-    std::vector<std::string> endpoints; // the release document, https only
-    std::string pubkey; // base64 of the minisign public key file (comment line + key line)
 };
 
 struct DevServerAddress {
@@ -46,7 +42,7 @@ struct AppContext {
     std::vector<std::string> bundle_icons;
     bool link_opener_open =
         true; // the "shell" service's {"open": true}: the built-in address check
-    UpdaterSettings updater;
+    updater::UpdaterSettings updater;
     PackageInfo package;
     WindowIcon window_icon;
     PermissionAuthority permissions;

@@ -1,9 +1,10 @@
-// The application handle that commands and hooks get: events to the page, restart, exit and the
-// application data folder; callable from any thread, carried out on the main thread.
+// The application handle that commands, hooks and services get: events and callbacks to the page,
+// restart, exit and the application data folder; callable from any thread, carried out on the main
+// thread.
 #include "platform/files.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/services.hpp"
-#include "shell/shell_state.hpp"
+#include "shell/shell_parts.hpp"
 #include "shell/web_data.hpp"
 
 #include <cstdio>
@@ -18,6 +19,12 @@ std::shared_ptr<AppHandle> make_app_handle(const std::shared_ptr<Shell>& shell) 
         run_on_main([weak, event, payload] {
             if (auto s = weak.lock())
                 deliver_event(*s, event, payload);
+        });
+    };
+    app->call_back = [weak](std::uint64_t id, const std::string& payload) {
+        run_on_main([weak, id, payload] {
+            if (auto s = weak.lock())
+                deliver_callback(*s, id, payload);
         });
     };
     app->restart = [weak] {

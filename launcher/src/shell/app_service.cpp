@@ -1,20 +1,29 @@
 // plugin:app|*: the launcher's name, version and identifier.
-#include "shell/page_reply.hpp"
+#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 namespace veltrane::shell {
+namespace {
 
-void handle_app_call(Shell& shell, std::string_view command, const json::Ordered&,
-                     const ReplySink& reply) {
-    const auto& package = shell.context.package;
-    if (command == "version" || command == "shell_version")
-        reply(reply_value(package.version_text));
-    else if (command == "name")
-        reply(reply_value(package.name));
-    else if (command == "identifier")
-        reply(reply_value(shell.context.identifier));
-    else
-        reply(not_supported("plugin:app|" + std::string(command)));
+void version(Shell& shell, const json::Value&, const ReplySink& reply) {
+    reply(reply_value(shell.context.package.version_text));
+}
+
+} // namespace
+
+std::vector<ServiceEntry> app_service_entries() {
+    return {
+        {"app|version", std::nullopt, version},
+        {"app|shell_version", std::nullopt, version},
+        {"app|name", std::nullopt,
+         [](Shell& shell, const json::Value&, const ReplySink& reply) {
+             reply(reply_value(shell.context.package.name));
+         }},
+        {"app|identifier", std::nullopt,
+         [](Shell& shell, const json::Value&, const ReplySink& reply) {
+             reply(reply_value(shell.context.identifier));
+         }},
+    };
 }
 
 } // namespace veltrane::shell

@@ -1,10 +1,8 @@
 #include "shell/bridge.hpp"
 
+#include "shell/bridge_reply.hpp"
 #include "shell/bridge_script.hpp"
-#include "shell/main_thread.hpp"
-#include "shell/page_reply.hpp"
-#include "shell/services.hpp"
-#include "updater/updater_service.hpp"
+#include "shell/service_table.hpp"
 #include "json/write.hpp"
 
 #include <cstdio>
@@ -40,54 +38,12 @@ void on_probe_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
 
 void route_plugin_call(Shell& shell, std::string_view key, const json::Value& args,
                        const ReplySink& reply) {
-    auto rest = key.substr(plugin_prefix.size());
-    auto bar = rest.find('|');
-    if (bar == std::string_view::npos) {
+    const ServiceEntry* entry = find_service(key.substr(plugin_prefix.size()));
+    if (!entry || (entry->needs && !shell.has_service(*entry->needs))) {
         reply(not_supported(key));
         return;
     }
-    auto service = rest.substr(0, bar);
-    auto command = rest.substr(bar + 1);
-
-    if (service == "updater") {
-        if (!shell.has_service(Service::updater)) {
-            reply(not_supported(key));
-            return;
-        }
-        std::weak_ptr<Shell> weak = shell.weak_from_this();
-        UpdaterHost host{[weak](std::uint64_t id, const std::string& payload) {
-                             run_on_main([weak, id, payload] {
-                                 if (auto s = weak.lock())
-                                     deliver_callback(*s, id, payload);
-                             });
-                         },
-                         [weak](int code) {
-                             run_on_main([weak, code] {
-                                 if (auto s = weak.lock())
-                                     request_exit(*s, code);
-                             });
-                         }};
-        handle_updater_call(command, args, reply, std::move(host));
-        return;
-    }
-
-    auto ordered = json::to_ordered(args);
-    if (service == "app")
-        handle_app_call(shell, command, ordered, reply);
-    else if (service == "event")
-        handle_event_call(shell, command, ordered, reply);
-    else if (service == "window")
-        handle_window_call(shell, command, ordered, reply);
-    else if (service == "store" && shell.has_service(Service::store))
-        handle_store_call(shell, command, ordered, reply);
-    else if (service == "dialog" && shell.has_service(Service::dialogs))
-        handle_dialog_call(shell, command, ordered, reply);
-    else if (service == "shell" && shell.has_service(Service::link_opener))
-        handle_link_call(shell, command, ordered, reply);
-    else if (service == "token-store")
-        handle_token_store_call(shell, command, ordered, reply);
-    else
-        reply(not_supported(key));
+    entry->run(shell, args, reply);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // cause of those crashes); after a few crashes the player gets a native choice instead of a dead
 // window.
 #include "shell/services.hpp"
-#include "shell/shell_state.hpp"
+#include "shell/shell_parts.hpp"
 
 namespace veltrane::shell {
 namespace {

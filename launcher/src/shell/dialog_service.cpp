@@ -1,6 +1,6 @@
 // plugin:dialog|*: the folder and file pickers and the native message dialogs. Every dialog is
 // modal to the window and answered from its response, without a nested loop.
-#include "shell/page_reply.hpp"
+#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 namespace veltrane::shell {
@@ -35,7 +35,7 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
     g_object_unref(dialog);
 }
 
-void open_chooser(Shell& shell, GtkFileChooserAction action, const json::Ordered& options,
+void open_chooser(Shell& shell, GtkFileChooserAction action, const json::Value& options,
                   const ReplySink& reply) {
     auto title = string_arg(options, "title");
     const char* accept = action == GTK_FILE_CHOOSER_ACTION_SAVE            ? "_Save"
@@ -74,7 +74,7 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-GtkMessageType message_type(const json::Ordered& args) {
+GtkMessageType message_type(const json::Value& args) {
     auto kind = string_arg(args, "kind").value_or("info");
     if (kind == "warning")
         return GTK_MESSAGE_WARNING;
@@ -83,35 +83,28 @@ GtkMessageType message_type(const json::Ordered& args) {
     return GTK_MESSAGE_INFO;
 }
 
-} // namespace
-
-// A native message dialog; the same for the page's dialog calls and its alert and confirm.
-GtkWidget* make_message_dialog(GtkWindow* parent, GtkMessageType type, const std::string& title,
-                               const std::string& message) {
-    GtkWidget* dialog = gtk_message_dialog_new(
-        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        type, GTK_BUTTONS_NONE, "%s", message.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-    return dialog;
-}
-
-void handle_dialog_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                        const ReplySink& reply) {
-    if (!shell.window)
-        return reply(std::unexpected(std::string("the window is gone")));
-    if (command == "open" || command == "save") {
-        auto options = args.find("options");
-        json::Ordered o =
-            options != args.end() && options->is_object() ? *options : json::Ordered::object();
+ServiceHandler chooser_call(bool save) {
+    return [save](Shell& shell, const json::Value& args, const ReplySink& reply) {
+        if (!shell.window)
+            return reply(std::unexpected(std::string("the window is gone")));
+        const json::Value* given = json::find_last(args, "options");
+        static const json::Value no_options = json::make_object();
+        const json::Value& o = given && given->kind == json::Kind::object ? *given : no_options;
         GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
-        if (command == "save")
+        if (save)
             action = GTK_FILE_CHOOSER_ACTION_SAVE;
         else if (bool_arg(o, "directory").value_or(false))
             action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
         open_chooser(shell, action, o, reply);
-        return;
-    }
-    if (command == "message" || command == "ask" || command == "confirm") {
+    };
+}
+
+enum class MessageKind { message, ask, confirm };
+
+ServiceHandler message_call(MessageKind kind) {
+    return [kind](Shell& shell, const json::Value& args, const ReplySink& reply) {
+        if (!shell.window)
+            return reply(std::unexpected(std::string("the window is gone")));
         auto message = string_arg(args, "message");
         if (!message)
             return reply(missing_arg("message", "a string"));
@@ -119,11 +112,11 @@ void handle_dialog_call(Shell& shell, std::string_view command, const json::Orde
         GtkWidget* dialog =
             make_message_dialog(GTK_WINDOW(shell.window), message_type(args), title, *message);
         auto* pending = new PendingDialog{reply, false, PendingDialog::Answer::none};
-        if (command == "message") {
+        if (kind == MessageKind::message) {
             gtk_dialog_add_button(GTK_DIALOG(dialog),
                                   string_arg(args, "okLabel").value_or("OK").c_str(),
                                   GTK_RESPONSE_OK);
-        } else if (command == "ask") {
+        } else if (kind == MessageKind::ask) {
             pending->answer = PendingDialog::Answer::boolean;
             gtk_dialog_add_button(GTK_DIALOG(dialog),
                                   string_arg(args, "noLabel").value_or("No").c_str(),
@@ -142,9 +135,27 @@ void handle_dialog_call(Shell& shell, std::string_view command, const json::Orde
         }
         g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
         gtk_widget_show(dialog);
-        return;
-    }
-    reply(not_supported("plugin:dialog|" + std::string(command)));
+    };
+}
+
+} // namespace
+
+// A native message dialog; the same for the page's dialog calls and its alert and confirm.
+GtkWidget* make_message_dialog(GtkWindow* parent, GtkMessageType type, const std::string& title,
+                               const std::string& message) {
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        type, GTK_BUTTONS_NONE, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    return dialog;
+}
+
+std::vector<ServiceEntry> dialog_service_entries() {
+    return {{"dialog|open", Service::dialogs, chooser_call(false)},
+            {"dialog|save", Service::dialogs, chooser_call(true)},
+            {"dialog|message", Service::dialogs, message_call(MessageKind::message)},
+            {"dialog|ask", Service::dialogs, message_call(MessageKind::ask)},
+            {"dialog|confirm", Service::dialogs, message_call(MessageKind::confirm)}};
 }
 
 } // namespace veltrane::shell

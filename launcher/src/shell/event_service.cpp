@@ -1,5 +1,5 @@
 // plugin:event|*: page listeners of named events, and delivery to them.
-#include "shell/page_reply.hpp"
+#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 #include <algorithm>
@@ -13,9 +13,49 @@ std::string js_string(std::string_view text) {
 }
 
 // The event payload as given by the page (any JSON), as text.
-std::string payload_of(const json::Ordered& args) {
-    auto it = args.find("payload");
-    return it == args.end() ? "null" : json::write_compact(*it);
+std::string payload_of(const json::Value& args) {
+    const json::Value* payload = json::find_last(args, "payload");
+    return payload ? json::write_compact(json::to_ordered(*payload)) : "null";
+}
+
+void listen(Shell& shell, const json::Value& args, const ReplySink& reply) {
+    auto event = string_arg(args, "event");
+    auto handler = id_arg(args, "handler");
+    if (!event)
+        return reply(missing_arg("event", "a string"));
+    if (!handler)
+        return reply(missing_arg("handler", "a callback id"));
+    std::uint64_t id = shell.next_listener_id++;
+    shell.listeners.push_back({id, *event, *handler});
+    reply(reply_value(id));
+}
+
+void unlisten(Shell& shell, const json::Value& args, const ReplySink& reply) {
+    auto event = string_arg(args, "event");
+    auto id = id_arg(args, "eventId");
+    if (!event)
+        return reply(missing_arg("event", "a string"));
+    if (!id)
+        return reply(missing_arg("eventId", "an event id"));
+    std::erase_if(shell.listeners,
+                  [&](const EventListener& l) { return l.id == *id && l.event == *event; });
+    reply(reply_none());
+}
+
+// emit reaches every listener; emit_to only when its target is the one window, `main`.
+void send_event(Shell& shell, const json::Value& args, const ReplySink& reply, bool targeted) {
+    auto event = string_arg(args, "event");
+    if (!event)
+        return reply(missing_arg("event", "a string"));
+    // The target names a window (or "Any").
+    const json::Value* target = targeted ? json::find_last(args, "target") : nullptr;
+    if (target && target->kind == json::Kind::object) {
+        auto label = string_arg(*target, "label");
+        if (label && *label != shell.main_window().label)
+            return reply(reply_none());
+    }
+    deliver_event(shell, *event, payload_of(args));
+    reply(reply_none());
 }
 
 } // namespace
@@ -45,47 +85,17 @@ void forget_listeners(Shell& shell) {
     shell.listeners.clear();
 }
 
-void handle_event_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                       const ReplySink& reply) {
-    if (command == "listen") {
-        auto event = string_arg(args, "event");
-        auto handler = id_arg(args, "handler");
-        if (!event)
-            return reply(missing_arg("event", "a string"));
-        if (!handler)
-            return reply(missing_arg("handler", "a callback id"));
-        std::uint64_t id = shell.next_listener_id++;
-        shell.listeners.push_back({id, *event, *handler});
-        return reply(reply_value(id));
-    }
-    if (command == "unlisten") {
-        auto event = string_arg(args, "event");
-        auto id = id_arg(args, "eventId");
-        if (!event)
-            return reply(missing_arg("event", "a string"));
-        if (!id)
-            return reply(missing_arg("eventId", "an event id"));
-        std::erase_if(shell.listeners,
-                      [&](const EventListener& l) { return l.id == *id && l.event == *event; });
-        return reply(reply_none());
-    }
-    if (command == "emit" || command == "emit_to") {
-        auto event = string_arg(args, "event");
-        if (!event)
-            return reply(missing_arg("event", "a string"));
-        if (command == "emit_to") {
-            // The target names a window (or "Any"); the one window is `main`.
-            auto target = args.find("target");
-            if (target != args.end() && target->is_object()) {
-                auto label = string_arg(*target, "label");
-                if (label && *label != shell.main_window().label)
-                    return reply(reply_none());
-            }
-        }
-        deliver_event(shell, *event, payload_of(args));
-        return reply(reply_none());
-    }
-    reply(not_supported("plugin:event|" + std::string(command)));
+std::vector<ServiceEntry> event_service_entries() {
+    return {{"event|listen", std::nullopt, listen},
+            {"event|unlisten", std::nullopt, unlisten},
+            {"event|emit", std::nullopt,
+             [](Shell& shell, const json::Value& args, const ReplySink& reply) {
+                 send_event(shell, args, reply, false);
+             }},
+            {"event|emit_to", std::nullopt,
+             [](Shell& shell, const json::Value& args, const ReplySink& reply) {
+                 send_event(shell, args, reply, true);
+             }}};
 }
 
 } // namespace veltrane::shell

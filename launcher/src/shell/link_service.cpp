@@ -1,16 +1,15 @@
 // plugin:shell|open: opens an address in the system's default handler, after the address check.
 #include "context/link_rule.hpp"
-#include "shell/page_reply.hpp"
+#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 #include <fmt/format.h>
 
 namespace veltrane::shell {
 
-void handle_link_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                      const ReplySink& reply) {
-    if (command != "open")
-        return reply(not_supported("plugin:shell|" + std::string(command)));
+namespace {
+
+void open_link(Shell& shell, const json::Value& args, const ReplySink& reply) {
     auto target = string_arg(args, "path");
     if (!target)
         return reply(missing_arg("path", "a string"));
@@ -24,6 +23,12 @@ void handle_link_call(Shell& shell, std::string_view command, const json::Ordere
         return reply(std::unexpected(fmt::format("Failed to open {}: {}", *target, message)));
     }
     reply(reply_none());
+}
+
+} // namespace
+
+std::vector<ServiceEntry> link_service_entries() {
+    return {{"shell|open", Service::link_opener, open_link}};
 }
 
 } // namespace veltrane::shell

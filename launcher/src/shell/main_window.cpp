@@ -1,6 +1,6 @@
 // The main window as the context describes it: size, minimum, position, no system frame but a
 // shadow, transparency, the icon, and the window events for the launcher's listeners.
-#include "shell/shell_state.hpp"
+#include "shell/shell_parts.hpp"
 
 namespace veltrane::shell {
 namespace {

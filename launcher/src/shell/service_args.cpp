@@ -3,32 +3,26 @@
 #include <fmt/format.h>
 
 namespace veltrane::shell {
-
-std::optional<std::string> string_arg(const json::Ordered& args, std::string_view key) {
-    if (!args.is_object())
+// The page sends objects built by its own script: a key occurs once; the last one is taken if not.
+std::optional<std::string> string_arg(const json::Value& args, std::string_view key) {
+    const json::Value* v = json::find_last(args, key);
+    if (!v || v->kind != json::Kind::string)
         return std::nullopt;
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
+    return v->text;
 }
 
-std::optional<std::uint64_t> id_arg(const json::Ordered& args, std::string_view key) {
-    if (!args.is_object())
+std::optional<std::uint64_t> id_arg(const json::Value& args, std::string_view key) {
+    const json::Value* v = json::find_last(args, key);
+    if (!v || v->kind != json::Kind::unsigned_integer)
         return std::nullopt;
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_number_unsigned())
-        return std::nullopt;
-    return it->get<std::uint64_t>();
+    return v->unsigned_integer;
 }
 
-std::optional<bool> bool_arg(const json::Ordered& args, std::string_view key) {
-    if (!args.is_object())
+std::optional<bool> bool_arg(const json::Value& args, std::string_view key) {
+    const json::Value* v = json::find_last(args, key);
+    if (!v || v->kind != json::Kind::boolean)
         return std::nullopt;
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_boolean())
-        return std::nullopt;
-    return it->get<bool>();
+    return v->boolean;
 }
 
 CommandResult missing_arg(std::string_view key, std::string_view what) {

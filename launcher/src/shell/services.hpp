@@ -1,33 +1,39 @@
 #pragma once
-// The shell's services behind the "plugin:" keys. Each handler runs on the main thread after the
-// permission check and answers its reply exactly once (at once or later, from the loop).
+// The shell's services behind the "plugin:" keys, as rows of the service table. Each handler runs
+// on the main thread after the permission check and answers its reply exactly once (at once or
+// later, from the loop).
 
-#include "shell/shell_state.hpp"
+#include "shell/shell_parts.hpp"
 
 #include "json/value.hpp"
 #include "json/write.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltrane::shell {
 
-void handle_app_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                     const ReplySink& reply);
-void handle_event_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                       const ReplySink& reply);
-void handle_window_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                        const ReplySink& reply);
-void handle_store_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                       const ReplySink& reply);
-void handle_dialog_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                        const ReplySink& reply);
-void handle_link_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                      const ReplySink& reply);
-void handle_token_store_call(Shell& shell, std::string_view command, const json::Ordered& args,
-                             const ReplySink& reply);
+using ServiceHandler =
+    std::function<void(Shell& shell, const json::Value& args, const ReplySink& reply)>;
+
+struct ServiceEntry {
+    std::string_view key;         // "service|command": the call's name after "plugin:"
+    std::optional<Service> needs; // the service the launcher must have registered, if any
+    ServiceHandler run;
+};
+
+std::vector<ServiceEntry> app_service_entries();
+std::vector<ServiceEntry> event_service_entries();
+std::vector<ServiceEntry> window_service_entries();
+std::vector<ServiceEntry> store_service_entries();
+std::vector<ServiceEntry> dialog_service_entries();
+std::vector<ServiceEntry> link_service_entries();
+std::vector<ServiceEntry> token_store_service_entries();
+std::vector<ServiceEntry> updater_service_entries();
 
 // Sends an event to every listener of that name in the page.
 void deliver_event(Shell& shell, std::string_view event, const std::string& payload_json);
@@ -45,9 +51,9 @@ GtkWidget* make_message_dialog(GtkWindow* parent, GtkMessageType type, const std
 void install_script_dialogs(Shell& shell);
 
 // Argument readers: the value when present with the right type.
-std::optional<std::string> string_arg(const json::Ordered& args, std::string_view key);
-std::optional<std::uint64_t> id_arg(const json::Ordered& args, std::string_view key);
-std::optional<bool> bool_arg(const json::Ordered& args, std::string_view key);
+std::optional<std::string> string_arg(const json::Value& args, std::string_view key);
+std::optional<std::uint64_t> id_arg(const json::Value& args, std::string_view key);
+std::optional<bool> bool_arg(const json::Value& args, std::string_view key);
 CommandResult missing_arg(std::string_view key, std::string_view what);
 
 } // namespace veltrane::shell

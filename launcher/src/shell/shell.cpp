@@ -1,9 +1,9 @@
-#include "shell/shell_state.hpp"
+#include "shell/shell_parts.hpp"
 
 #include "platform/known_folders.hpp"
 #include "shell/bridge.hpp"
+#include "shell/launcher_scheme.hpp"
 #include "shell/main_thread.hpp"
-#include "shell/page_scheme.hpp"
 #include "shell/services.hpp"
 #include "shell/web_data.hpp"
 

@@ -1,6 +1,6 @@
 // plugin:token-store|*: the refresh token in the desktop's secret service (libsecret). Every call
 // is asynchronous with a deadline, so a desktop without a secret service fails the call quickly.
-#include "shell/page_reply.hpp"
+#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 #include <libsecret/secret.h>
@@ -88,20 +88,7 @@ void on_finished(GObject*, GAsyncResult* result, gpointer data) {
     g_clear_error(&error);
 }
 
-} // namespace
-
-void handle_token_store_call(Shell&, std::string_view command, const json::Ordered& args,
-                             const ReplySink& reply) {
-    Operation operation;
-    if (command == "load")
-        operation = Operation::load;
-    else if (command == "save")
-        operation = Operation::save;
-    else if (command == "clear")
-        operation = Operation::clear;
-    else
-        return reply(not_supported("plugin:token-store|" + std::string(command)));
-
+void run_token_operation(Operation operation, const json::Value& args, const ReplySink& reply) {
     std::optional<std::string> token;
     if (operation == Operation::save) {
         token = string_arg(args, "token");
@@ -126,6 +113,20 @@ void handle_token_store_call(Shell&, std::string_view command, const json::Order
                               token_name, nullptr);
         break;
     }
+}
+
+ServiceHandler token_operation(Operation operation) {
+    return [operation](Shell&, const json::Value& args, const ReplySink& reply) {
+        run_token_operation(operation, args, reply);
+    };
+}
+
+} // namespace
+
+std::vector<ServiceEntry> token_store_service_entries() {
+    return {{"token-store|load", std::nullopt, token_operation(Operation::load)},
+            {"token-store|save", std::nullopt, token_operation(Operation::save)},
+            {"token-store|clear", std::nullopt, token_operation(Operation::clear)}};
 }
 
 } // namespace veltrane::shell

@@ -1,7 +1,7 @@
 // The web view of the main window: its settings and policies, the navigations it refuses, and the
 // hand-over to WebKitWebDriver in automation mode.
 #include "shell/services.hpp"
-#include "shell/shell_state.hpp"
+#include "shell/shell_parts.hpp"
 #include "shell/web_data.hpp"
 
 namespace veltrane::shell {

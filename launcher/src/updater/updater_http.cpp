@@ -36,9 +36,10 @@ http::Request updater_request(const std::string& url) {
 }
 
 std::expected<std::string, std::string> fetch_release_document(const UpdaterSettings& settings) {
-    if (!is_https_url(settings.endpoint))
+    const std::string endpoint = release_endpoint(settings);
+    if (!is_https_url(endpoint))
         return std::unexpected(
-            fmt::format("The update endpoint must be an https address: {}", settings.endpoint));
+            fmt::format("The update endpoint must be an https address: {}", endpoint));
     auto client = updater_client(settings, settings.timeouts);
     if (!client)
         return std::unexpected(client.error());
@@ -59,7 +60,7 @@ std::expected<std::string, std::string> fetch_release_document(const UpdaterSett
                                       body.append(chunk);
                                       return true;
                                   }};
-    auto sent = http::send_streamed(*client, updater_request(settings.endpoint), handlers);
+    auto sent = http::send_streamed(*client, updater_request(endpoint), handlers);
     if (too_large)
         return std::unexpected(fmt::format("The release document is larger than {} bytes",
                                            settings.max_document_bytes));

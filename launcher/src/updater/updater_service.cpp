@@ -37,11 +37,11 @@ std::string handle_json(std::uint64_t rid, const UpdaterSettings& settings,
     return json::write_compact(h);
 }
 
-ProgressSink progress_sink(const HandleArgs& args, const UpdaterHost& host) {
-    if (!args.on_event || !host.deliver)
+ProgressSink progress_sink(const HandleArgs& args, const AppHandle& app) {
+    if (!args.on_event || !app.call_back)
         return {};
-    return [deliver = host.deliver, id = *args.on_event](const std::string& event) {
-        deliver(id, event);
+    return [call_back = app.call_back, id = *args.on_event](const std::string& event) {
+        call_back(id, event);
     };
 }
 
@@ -56,11 +56,11 @@ void run_check(const UpdaterSettings& settings, UpdateTable& table, const ReplyS
 }
 
 void run_download(const UpdaterSettings& settings, UpdateTable& table, const HandleArgs& args,
-                  const ReplySink& reply, const UpdaterHost& host) {
+                  const ReplySink& reply, const AppHandle& app) {
     auto pending = claim_update(table, args.rid);
     if (!pending)
         return reply(std::unexpected(pending.error()));
-    auto package = download_verified_package(settings, pending->offer, progress_sink(args, host));
+    auto package = download_verified_package(settings, pending->offer, progress_sink(args, app));
     if (!package) {
         release_update(table, args.rid, pending->package); // an earlier verified package stays
         return reply(std::unexpected(package.error()));
@@ -72,7 +72,7 @@ void run_download(const UpdaterSettings& settings, UpdateTable& table, const Han
 // Starts the installer from `package` and ends the launcher; the handle is used up either way.
 void finish_install(const UpdaterSettings& settings, UpdateTable& table, std::uint64_t rid,
                     const PendingUpdate& pending, const DownloadedPackage& package,
-                    const ReplySink& reply, const UpdaterHost& host) {
+                    const ReplySink& reply, const AppHandle& app) {
     if (pending.package && pending.package->folder != package.folder)
         discard_package(*pending.package);
     auto installed = install_package(settings, pending.offer, package);
@@ -82,13 +82,13 @@ void finish_install(const UpdaterSettings& settings, UpdateTable& table, std::ui
         return reply(std::unexpected(installed.error()));
     }
     forget_update(table, rid);
-    if (host.exit)
-        host.exit(0);
+    if (app.exit)
+        app.exit(0);
     reply("null");
 }
 
 void run_install(const UpdaterSettings& settings, UpdateTable& table, const HandleArgs& args,
-                 const ReplySink& reply, const UpdaterHost& host) {
+                 const ReplySink& reply, const AppHandle& app) {
     auto pending = claim_update(table, args.rid);
     if (!pending)
         return reply(std::unexpected(pending.error()));
@@ -96,21 +96,21 @@ void run_install(const UpdaterSettings& settings, UpdateTable& table, const Hand
         release_update(table, args.rid, std::nullopt);
         return reply(std::unexpected("The update has not been downloaded yet"));
     }
-    finish_install(settings, table, args.rid, *pending, *pending->package, reply, host);
+    finish_install(settings, table, args.rid, *pending, *pending->package, reply, app);
 }
 
 void run_download_and_install(const UpdaterSettings& settings, UpdateTable& table,
                               const HandleArgs& args, const ReplySink& reply,
-                              const UpdaterHost& host) {
+                              const AppHandle& app) {
     auto pending = claim_update(table, args.rid);
     if (!pending)
         return reply(std::unexpected(pending.error()));
-    auto package = download_verified_package(settings, pending->offer, progress_sink(args, host));
+    auto package = download_verified_package(settings, pending->offer, progress_sink(args, app));
     if (!package) {
         release_update(table, args.rid, pending->package);
         return reply(std::unexpected(package.error()));
     }
-    finish_install(settings, table, args.rid, *pending, *package, reply, host);
+    finish_install(settings, table, args.rid, *pending, *package, reply, app);
 }
 
 UpdateTable& process_update_table() {
@@ -122,7 +122,7 @@ UpdateTable& process_update_table() {
 
 void handle_updater_call_with(const UpdaterSettings& settings, UpdateTable& table,
                               std::string_view command, const json::Value& args, ReplySink reply,
-                              UpdaterHost host) {
+                              std::shared_ptr<const AppHandle> app) {
     std::string name(command);
     if (name == "check") {
         runtime::spawn(
@@ -140,21 +140,23 @@ void handle_updater_call_with(const UpdaterSettings& settings, UpdateTable& tabl
         return;
     }
     runtime::spawn(
-        [settings, &table, name, a = *parsed, reply = std::move(reply), host = std::move(host)] {
+        [settings, &table, name, a = *parsed, reply = std::move(reply), app = std::move(app)] {
+            static const AppHandle no_app;
+            const AppHandle& handle = app ? *app : no_app;
             if (name == "download")
-                run_download(settings, table, a, reply, host);
+                run_download(settings, table, a, reply, handle);
             else if (name == "install")
-                run_install(settings, table, a, reply, host);
+                run_install(settings, table, a, reply, handle);
             else
-                run_download_and_install(settings, table, a, reply, host);
+                run_download_and_install(settings, table, a, reply, handle);
         });
 }
 
-void handle_updater_call(std::string_view command, const json::Value& args, ReplySink reply,
-                         UpdaterHost host) {
-    static const UpdaterSettings settings = builtin_updater_settings();
+void handle_updater_call(const UpdaterSettings& settings, std::string_view command,
+                         const json::Value& args, ReplySink reply,
+                         std::shared_ptr<const AppHandle> app) {
     handle_updater_call_with(settings, process_update_table(), command, args, std::move(reply),
-                             std::move(host));
+                             std::move(app));
 }
 
 } // namespace veltrane

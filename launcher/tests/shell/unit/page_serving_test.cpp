@@ -1,7 +1,7 @@
 #include "context/app_context.hpp"
 #include "context/content_policy.hpp"
 #include "fixture_assets.hpp"
-#include "shell/page_response.hpp"
+#include "shell/file_response.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

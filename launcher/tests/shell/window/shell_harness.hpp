@@ -2,7 +2,7 @@
 // A real shell in the test process: the fixture page in a WebKitGTK window, driven by running
 // script in the page and by pumping the GTK main loop.
 
-#include "shell/shell_state.hpp"
+#include "shell/shell_parts.hpp"
 
 #include <nlohmann/json.hpp>
 

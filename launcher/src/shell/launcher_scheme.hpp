@@ -1,7 +1,7 @@
 #pragma once
 // The launcher's own URI scheme ("kess://localhost/..."), answered from the embedded page files.
 
-#include "shell/page_response.hpp"
+#include "shell/file_response.hpp"
 #include "shell/shell_state.hpp"
 
 namespace veltrane::shell {

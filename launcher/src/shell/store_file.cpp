@@ -1,4 +1,4 @@
-#include "shell/page_store.hpp"
+#include "shell/store_file.hpp"
 
 #include "platform/files.hpp"
 

@@ -1,4 +1,4 @@
-#include "shell/page_response.hpp"
+#include "shell/file_response.hpp"
 
 #include "context/content_policy.hpp"
 

@@ -1,6 +1,6 @@
-#include "shell/page_scheme.hpp"
+#include "shell/launcher_scheme.hpp"
 
-#include "shell/page_response.hpp"
+#include "shell/file_response.hpp"
 
 #include <libsoup/soup.h>
 

@@ -1,4 +1,4 @@
-#include "shell/page_reply.hpp"
+#include "shell/bridge_reply.hpp"
 
 #include "shell/main_thread.hpp"
 
