@@ -9,9 +9,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 add_executable(embed_page tools/embed_page/embed_page.cpp)
 target_link_libraries(embed_page PRIVATE PkgConfig::BROTLI PkgConfig::CRYPTO fmt::fmt)
 
-file(GLOB_RECURSE shell_sources CONFIGURE_DEPENDS src/shell/*.cpp src/context/*.cpp)
 add_library(launcher_shell STATIC ${shell_sources})
-# The updater's build-time settings (KESS_UPDATER_ENDPOINT, KESS_UPDATER_PUBKEY) come with
+# The build-time settings (generated build_settings.hpp) come with
 # launcher_core; the application context carries them.
 target_link_libraries(launcher_shell PUBLIC
     launcher_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::LIBSECRET PkgConfig::BROTLI)

@@ -1,3 +1,4 @@
+#include "build_settings.hpp"
 #include "config/launcher_config.hpp"
 #include "support/test_env.hpp"
 
@@ -64,7 +65,7 @@ TEST_F(ConfigBesideExecutable, ListFormAndUnknownKeys) {
 TEST(ConfigFromEnvironment, DefaultsAndValues) {
     auto c = launcher_config_from_env(env_of({}));
     EXPECT_EQ(c.nakama_url, "http://127.0.0.1:7350");
-    EXPECT_EQ(c.nakama_key, KESS_BUILTIN_NAKAMA_KEY);
+    EXPECT_EQ(c.nakama_key, build_settings::builtin_nakama_key);
     EXPECT_EQ(c.nakama_key.size(), 33u);
     EXPECT_TRUE(c.cdn_url.starts_with("https://") && c.cdn_url.ends_with("/kess-builds"));
     EXPECT_FALSE(c.dev_mode);

@@ -1,5 +1,6 @@
 #include "config/launcher_config.hpp"
 
+#include "build_settings.hpp"
 #include "platform/files.hpp"
 #include "text/utf8.hpp"
 #include "json/record.hpp"
@@ -58,8 +59,8 @@ std::expected<LauncherConfig, std::string> launcher_config_from_json(std::string
 LauncherConfig launcher_config_from_env(const EnvLookup& env) {
     LauncherConfig c;
     c.nakama_url = env("KESS_NAKAMA_URL").value_or("http://127.0.0.1:7350");
-    c.nakama_key = env("KESS_NAKAMA_KEY").value_or(KESS_BUILTIN_NAKAMA_KEY);
-    c.cdn_url = env("KESS_CDN_URL").value_or(KESS_BUILTIN_CDN_URL);
+    c.nakama_key = env("KESS_NAKAMA_KEY").value_or(std::string(build_settings::builtin_nakama_key));
+    c.cdn_url = env("KESS_CDN_URL").value_or(std::string(build_settings::builtin_cdn_url));
     c.dev_mode = dev_mode_value(env("KESS_DEV_MODE"));
     c.hub_address = env("KESS_HUB_ADDRESS").value_or("");
     c.tolvane_endpoint = env("KESS_TOLVANE_ENDPOINT").value_or("");

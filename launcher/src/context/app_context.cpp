@@ -1,20 +1,11 @@
 #include "context/app_context.hpp"
 
+#include "build_settings.hpp"
 #include "config/app_identity.hpp"
 #include "context/content_policy.hpp"
 
 #include <charconv>
 #include <stdexcept>
-
-#ifndef KESS_UPDATER_ENDPOINT
-#error "KESS_UPDATER_ENDPOINT is a build-time setting"
-#endif
-#ifndef KESS_UPDATER_PUBKEY
-#error "KESS_UPDATER_PUBKEY is a build-time setting"
-#endif
-#ifndef KESS_UPDATER_PLATFORM
-#error "KESS_UPDATER_PLATFORM is a build-time setting"
-#endif
 
 namespace veltrane {
 namespace {
@@ -68,9 +59,9 @@ AppContext build_app_context(EmbeddedAssets assets) {
     c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                       "icons/icon.icns", "icons/icon.ico"};
     c.link_opener_open = true;
-    c.updater.endpoints = {KESS_UPDATER_ENDPOINT};
-    c.updater.pubkey = KESS_UPDATER_PUBKEY;
-    c.updater.platform_key = KESS_UPDATER_PLATFORM;
+    c.updater.endpoints = {std::string(build_settings::updater_endpoint)};
+    c.updater.pubkey = build_settings::updater_pubkey;
+    c.updater.platform_key = build_settings::updater_platform;
     c.updater.current_version = launcher_version_text;
 
     auto version = text::parse_semver(launcher_version_text);

@@ -1,0 +1,149 @@
+# The sources of the launcher's libraries, one list per target. A new file is added here.
+
+# launcher_core: everything that does not touch GTK or WebKit (configuration, records, commands,
+# updater, platform layer). Platform files carry their system in the name.
+set(core_sources
+    src/commands/app/app_command_entries.cpp
+    src/commands/auth/account_fetch.cpp
+    src/commands/auth/auth_command_entries.cpp
+    src/commands/auth/nakama_records.cpp
+    src/commands/auth/password_reset.cpp
+    src/commands/auth/session.cpp
+    src/commands/auth/session_renewal.cpp
+    src/commands/auth/sign_in.cpp
+    src/commands/game/game_command_entries.cpp
+    src/commands/game/game_status.cpp
+    src/commands/game/hub_address.cpp
+    src/commands/game/hub_json.cpp
+    src/commands/game/install_path_commands.cpp
+    src/commands/game/launch_game.cpp
+    src/commands/game/path_rules.cpp
+    src/commands/game/server_url.cpp
+    src/commands/game/uninstall.cpp
+    src/commands/game/uninstall_safety.cpp
+    src/commands/game_server/game_server_exchange.cpp
+    src/commands/game_server/game_server_requests.cpp
+    src/commands/news/builtin_news.cpp
+    src/commands/news/news_command_entries.cpp
+    src/commands/news/news_feed.cpp
+    src/commands/news/news_item.cpp
+    src/commands/news/news_order.cpp
+    src/commands/news/utc_timestamp.cpp
+    src/commands/running/game_running.cpp
+    src/commands/running/game_work_guard.cpp
+    src/commands/settings/launcher_settings.cpp
+    src/commands/settings/settings_command_entries.cpp
+    src/commands/settings/settings_commands.cpp
+    src/commands/updates/build_documents.cpp
+    src/commands/updates/cdn_get.cpp
+    src/commands/updates/channel_pointer.cpp
+    src/commands/updates/download_engine.cpp
+    src/commands/updates/download_progress.cpp
+    src/commands/updates/download_update.cpp
+    src/commands/updates/file_verify.cpp
+    src/commands/updates/install_journal.cpp
+    src/commands/updates/installed_manifest.cpp
+    src/commands/updates/manifest_fetch.cpp
+    src/commands/updates/manifest_paths.cpp
+    src/commands/updates/manifest_url.cpp
+    src/commands/updates/owned_folders.cpp
+    src/commands/updates/staged_install.cpp
+    src/commands/updates/startup_update_check.cpp
+    src/commands/updates/update_check.cpp
+    src/commands/updates/update_commands.cpp
+    src/commands/updates/update_info.cpp
+    src/commands/updates/update_plan.cpp
+    src/commands/updates/updates_command_entries.cpp
+    src/commands/updates/zstd_file.cpp
+    src/config/launcher_config.cpp
+    src/dispatch/command_args.cpp
+    src/dispatch/command_entry.cpp
+    src/dispatch/dispatch_from.cpp
+    src/http/http_client.cpp
+    src/http/response_head.cpp
+    src/http/transfer.cpp
+    src/json/parse.cpp
+    src/json/record.cpp
+    src/json/write.cpp
+    src/main/command_table.cpp
+    src/main/context_thread.cpp
+    src/main/dispatcher.cpp
+    src/main/shell_hooks.cpp
+    src/platform/known_folders_source.cpp
+    src/platform/sha256.cpp
+    src/platform/task_list.cpp
+    src/runtime/tasks.cpp
+    src/text/http_status.cpp
+    src/text/path_text.cpp
+    src/text/percent_encoding.cpp
+    src/text/semver.cpp
+    src/text/utf8.cpp
+    src/updater/minisign.cpp
+    src/updater/package_download.cpp
+    src/updater/release_document.cpp
+    src/updater/rfc3339.cpp
+    src/updater/self_update.cpp
+    src/updater/update_table.cpp
+    src/updater/updater_http.cpp
+    src/updater/updater_service.cpp
+    src/updater/updater_settings.cpp
+    src/updater/version_order.cpp
+)
+
+set(core_posix_sources
+    src/platform/file_identity_posix.cpp
+    src/platform/file_stream_posix.cpp
+    src/platform/files_posix.cpp
+    src/platform/known_folders_linux.cpp
+    src/platform/processes_linux.cpp
+    src/platform/remove_tree_posix.cpp
+    src/platform/sha256_linux.cpp
+    src/updater/installer_start_posix.cpp
+    src/updater/package_file_posix.cpp
+)
+
+set(core_windows_sources
+    src/platform/file_identity_windows.cpp
+    src/platform/file_stream_windows.cpp
+    src/platform/files_windows.cpp
+    src/platform/known_folders_windows.cpp
+    src/platform/processes_windows.cpp
+    src/platform/remove_tree_windows.cpp
+    src/platform/sha256_windows.cpp
+    src/updater/installer_start_windows.cpp
+    src/updater/package_file_windows.cpp
+)
+
+# launcher_shell: the application context and the GTK 3 + WebKitGTK 4.1 shell.
+set(shell_sources
+    src/context/app_context.cpp
+    src/context/content_policy.cpp
+    src/context/link_rule.cpp
+    src/context/page_files.cpp
+    src/context/permissions.cpp
+    src/context/window_icon.cpp
+    src/shell/app_handle.cpp
+    src/shell/app_service.cpp
+    src/shell/bridge.cpp
+    src/shell/bridge_reply.cpp
+    src/shell/bridge_script.cpp
+    src/shell/crash_recovery.cpp
+    src/shell/dialog_service.cpp
+    src/shell/event_service.cpp
+    src/shell/file_response.cpp
+    src/shell/launcher_scheme.cpp
+    src/shell/link_service.cpp
+    src/shell/main_thread.cpp
+    src/shell/main_window.cpp
+    src/shell/script_dialogs.cpp
+    src/shell/self_update_service.cpp
+    src/shell/service_args.cpp
+    src/shell/service_table.cpp
+    src/shell/shell.cpp
+    src/shell/store_file.cpp
+    src/shell/store_service.cpp
+    src/shell/token_store_service.cpp
+    src/shell/web_data.cpp
+    src/shell/web_view.cpp
+    src/shell/window_service.cpp
+)
