@@ -80,9 +80,11 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     fs::path self = own_path();
     std::string name = text_of(self.filename());
-    fs::path record = self.parent_path() / (self.filename().native() +
-                                            fs::path("-" + std::to_string(own_pid())).native() +
-                                            fs::path(".record").native());
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) on a literal before a string in Release.
+    fs::path record = self.parent_path() / self.filename();
+    record += "-";
+    record += std::to_string(own_pid());
+    record += ".record";
     fs::path partial = record;
     partial += ".part";
     {
