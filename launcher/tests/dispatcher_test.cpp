@@ -3,6 +3,7 @@
 #include "main/command_table.hpp"
 #include "main/dispatcher.hpp"
 #include "support/temp_home.hpp"
+#include "json/write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +99,11 @@ TEST(Dispatcher, RepliesAreCompactJsonWithNullForNoValue) {
     EXPECT_EQ(**saved.result, "null");
     auto read = call("get_settings");
     ASSERT_TRUE(read.result && *read.result);
-    EXPECT_EQ(**read.result, "{\"install_path\":\"" + (home.data_folder() / "Game").string() +
-                                 "\",\"build_channel\":\"playtest\",\"auto_update\":false,"
-                                 "\"sound_effects\":true,\"minimize_to_tray\":false}");
+    EXPECT_EQ(**read.result,
+              "{\"install_path\":" +
+                  json::write_compact(json::Ordered((home.data_folder() / "Game").string())) +
+                  ",\"build_channel\":\"playtest\",\"auto_update\":false,"
+                  "\"sound_effects\":true,\"minimize_to_tray\":false}");
 }
 
 TEST(Dispatcher, OptionalArgumentsTreatNullAsNotGiven) {

@@ -4,6 +4,7 @@
 #include "main/command_table.hpp"
 #include "main/dispatcher.hpp"
 #include "support/temp_home.hpp"
+#include "json/write.hpp"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -49,9 +50,10 @@ TEST(GameCommands, StatusAndInstallPathReplies) {
     EXPECT_EQ(value->members[3].first, "install_path");
     EXPECT_EQ(value->members[3].second.text, game);
 
-    EXPECT_EQ(call("get_install_path"), "\"" + game + "\"");
-    EXPECT_EQ(call("set_install_path", R"({"path":"/srv/Veltrane"})"), "null");
-    EXPECT_EQ(call("get_install_path"), "\"/srv/Veltrane\"");
+    EXPECT_EQ(call("get_install_path"), json::write_compact(json::Ordered(game)));
+    auto chosen = test::absolute_path("/srv/Veltrane");
+    EXPECT_EQ(call("set_install_path", R"({"path":")" + chosen + "\"}"), "null");
+    EXPECT_EQ(call("get_install_path"), "\"" + chosen + "\"");
     EXPECT_EQ(call("set_install_path", R"({"path":"Games"})").error(),
               "Install path must be an absolute path.");
 }

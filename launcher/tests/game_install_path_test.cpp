@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 class InstallPath : public ::testing::Test {
   protected:
     test::TempHome home;
+    const std::string g = test::absolute_path("/g");
     fs::path file() const { return home.data_folder() / "launcher_settings.json"; }
     void write(const std::string& text) {
         fs::create_directories(home.data_folder());
@@ -52,6 +53,7 @@ TEST_P(InstallPathRules, AcceptsAbsolutePathsOnly) {
 
 constexpr const char* not_absolute = "Install path must be an absolute path.";
 
+#ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(
     Linux, InstallPathRules,
     ::testing::Values(RuleCase{"/srv/games/Veltrane", nullptr},
@@ -62,48 +64,66 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{" /srv/games", not_absolute}, RuleCase{"C:\\Games", not_absolute},
                       RuleCase{std::string("/srv/veltrane\0/../..", 19),
                                "Install path must not contain a NUL character."}));
+#else
+INSTANTIATE_TEST_SUITE_P(
+    Windows, InstallPathRules,
+    ::testing::Values(RuleCase{"C:\\Games\\Veltrane", nullptr},
+                      RuleCase{"d:/Games/Veltrane//", nullptr}, // stored as given
+                      RuleCase{"\\\\server\\share\\Veltrane", nullptr},
+                      RuleCase{"C:\\Ünïcödé games", nullptr}, RuleCase{"Games", not_absolute},
+                      RuleCase{".\\Games", not_absolute}, RuleCase{"", not_absolute},
+                      RuleCase{"\\Games", not_absolute}, // no drive
+                      RuleCase{"C:Games", not_absolute}, // relative to the drive's folder
+                      RuleCase{" C:\\Games", not_absolute}, RuleCase{"/srv/games", not_absolute},
+                      RuleCase{std::string("C:\\veltrane\0\\..\\..", 18),
+                               "Install path must not contain a NUL character."}));
+#endif
 
 TEST_F(InstallPath, KeepsEveryMemberSortedAndCreatesNoInstallFolder) {
     ASSERT_TRUE(save_settings(LauncherSettings{"/a", "beta", false, true, true}));
-    ASSERT_TRUE(set_install_path("/srv/\"quoted\"\\Veltrane"));
+    ASSERT_TRUE(set_install_path(test::absolute_path("/srv/\"quoted\"\\Veltrane")));
     EXPECT_EQ(read(), "{\n"
                       "  \"auto_update\": false,\n"
                       "  \"build_channel\": \"beta\",\n"
-                      "  \"install_path\": \"/srv/\\\"quoted\\\"\\\\Veltrane\",\n"
-                      "  \"minimize_to_tray\": true,\n"
-                      "  \"sound_effects\": true\n"
-                      "}");
-    EXPECT_FALSE(fs::exists("/srv/\"quoted\"\\Veltrane"));
+                      "  \"install_path\": \"" +
+                          test::absolute_path("/srv/\\\"quoted\\\"\\\\Veltrane") +
+                          "\",\n"
+                          "  \"minimize_to_tray\": true,\n"
+                          "  \"sound_effects\": true\n"
+                          "}");
+    EXPECT_FALSE(fs::exists(test::absolute_path("/srv/\"quoted\"\\Veltrane")));
     EXPECT_FALSE(fs::exists(home.data_folder() / "launcher_settings.tmp"));
 }
 
 TEST_F(InstallPath, CarriesExtraMembersInSortedPlace) {
     write(R"({"zeta":{"b":[1,1.50,{}],"a":null},"install_path":7,"Alpha":"x","install":true})");
-    ASSERT_TRUE(set_install_path("/g"));
+    ASSERT_TRUE(set_install_path(g));
     EXPECT_EQ(read(), "{\n"
                       "  \"Alpha\": \"x\",\n"
                       "  \"install\": true,\n"
-                      "  \"install_path\": \"/g\",\n"
-                      "  \"zeta\": {\n"
-                      "    \"a\": null,\n"
-                      "    \"b\": [\n"
-                      "      1,\n"
-                      "      1.5,\n"
-                      "      {}\n"
-                      "    ]\n"
-                      "  }\n"
-                      "}");
+                      "  \"install_path\": \"" +
+                          g +
+                          "\",\n"
+                          "  \"zeta\": {\n"
+                          "    \"a\": null,\n"
+                          "    \"b\": [\n"
+                          "      1,\n"
+                          "      1.5,\n"
+                          "      {}\n"
+                          "    ]\n"
+                          "  }\n"
+                          "}");
 }
 
 class UnusableSettings : public InstallPath, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(UnusableSettings, AreReplacedByTheNewFolderAlone) {
     write(GetParam());
-    ASSERT_TRUE(set_install_path("/g"));
-    EXPECT_EQ(read(), "{\n  \"install_path\": \"/g\"\n}");
+    ASSERT_TRUE(set_install_path(g));
+    EXPECT_EQ(read(), "{\n  \"install_path\": \"" + g + "\"\n}");
     auto s = get_settings();
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->install_path, "/g");
+    EXPECT_EQ(s->install_path, g);
     EXPECT_EQ(s->build_channel, "playtest");
 }
 
@@ -113,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Files, UnusableSettings,
 
 TEST_F(InstallPath, WithoutASettingsFileCreatesTheDataFolderAndReportsDefaults) {
     EXPECT_EQ(get_install_path(), (home.data_folder() / "Game").string());
-    ASSERT_TRUE(set_install_path("/games/V"));
-    EXPECT_EQ(read(), "{\n  \"install_path\": \"/games/V\"\n}");
+    ASSERT_TRUE(set_install_path(g));
+    EXPECT_EQ(read(), "{\n  \"install_path\": \"" + g + "\"\n}");
     auto s = get_settings();
-    EXPECT_EQ(s->install_path, "/games/V");
+    EXPECT_EQ(s->install_path, g);
     EXPECT_TRUE(s->auto_update && s->sound_effects && !s->minimize_to_tray);
 }
 
@@ -124,7 +144,7 @@ TEST_F(InstallPath, ASettingsFolderThatCannotBeCreatedFailsAndChangesNothing) {
     // A file where the launcher data folder should be.
     fs::create_directories(home.data_folder().parent_path());
     std::ofstream(home.data_folder()) << "in the way";
-    auto r = set_install_path("/g");
+    auto r = set_install_path(g);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("Failed to create settings dir: ")) << r.error();
 }

@@ -202,6 +202,7 @@ class LaunchGame : public ::testing::Test {
 TEST_F(LaunchGame, StartsTheGameWithExactlyItsVariablesAndTheRunningTestSeesIt) {
     test::place_standin(install);
     cdn.answer(200, R"({"hub_address":"  cdn-hub:7777 "})");
+    test::set_env("STANDIN_INHERITED", "kept");
     auto r = launch_game_in(install, config, short_timeouts(), "access token", "");
     ASSERT_TRUE(r) << r.error();
 
@@ -217,7 +218,8 @@ TEST_F(LaunchGame, StartsTheGameWithExactlyItsVariablesAndTheRunningTestSeesIt) 
     EXPECT_EQ(env["KESS_HUB_ADDRESS"], "cdn-hub:7777");
     EXPECT_EQ(env["KESS_TOLVANE_ENDPOINT"], "https://t.example");
     EXPECT_EQ(env["KESS_TOLVANE_KEY"], "tv-key");
-    EXPECT_EQ(env["HOME"], home.root().string()); // the launcher's environment is inherited
+    EXPECT_EQ(env["STANDIN_INHERITED"], "kept"); // the launcher's environment is inherited
+    test::unset_env("STANDIN_INHERITED");
     EXPECT_EQ(records[0].argc, 1);
     EXPECT_EQ(records[0].cwd, fs::current_path().string());
 
@@ -262,7 +264,8 @@ TEST_F(LaunchGame, AFolderNamedLikeTheGameCannotBeStarted) {
     fs::create_directories(install / "Veltrane.exe");
     auto r = launch_game_in(install, config, short_timeouts(), "a", "r");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Failed to launch game: Permission denied");
+    EXPECT_EQ(r.error(),
+              "Failed to launch game: " + test::folder_start_error(install / "Veltrane.exe"));
 }
 
 } // namespace

@@ -70,9 +70,8 @@ TEST(StartProgram, GivesTheLauncherEnvironmentWithOverridesAndNoArguments) {
 TEST(StartProgram, FailsWithTheSystemMessage) {
 #ifdef _WIN32
     const std::string no_file = platform::system_message(ERROR_FILE_NOT_FOUND);
-    const std::string denied = platform::system_message(ERROR_ACCESS_DENIED);
 #else
-    const std::string no_file = "No such file or directory", denied = "Permission denied";
+    const std::string no_file = "No such file or directory";
 #endif
     test::TempHome home;
     auto missing = platform::start_program(home.root() / "nothing-here", {});
@@ -82,7 +81,7 @@ TEST(StartProgram, FailsWithTheSystemMessage) {
     fs::create_directories(home.root() / "Veltrane.exe");
     auto folder = platform::start_program(home.root() / "Veltrane.exe", {});
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error(), denied);
+    EXPECT_EQ(folder.error(), test::folder_start_error(home.root() / "Veltrane.exe"));
 
     platform::StartOptions nul;
     nul.env = {{"STANDIN_BAD", std::string("a\0b", 3)}};

@@ -3,6 +3,7 @@
 #include "commands/game/game_status.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "support/temp_home.hpp"
+#include "json/write.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -78,8 +79,8 @@ TEST(GameStatus, CommandReadsTheSettingsFolderAndWritesTheFourKeysInOrder) {
     EXPECT_EQ(status.install_path, (home.data_folder() / "Game").string());
     status.running = false;
     EXPECT_EQ(json::write_compact(game_status_to_ordered(status)),
-              R"({"installed":false,"running":false,"version":"not installed","install_path":")" +
-                  status.install_path + "\"}");
+              R"({"installed":false,"running":false,"version":"not installed","install_path":)" +
+                  json::write_compact(json::Ordered(status.install_path)) + "}");
     EXPECT_FALSE(read_installed_version_text());
 }
 

@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         SafetyCase{"NameDoesNotMatch", "data/Games", "game", false, true},
         SafetyCase{"UserFilesWithoutTheGame", "data/Veltrane Screenshots", "user", false, true},
         SafetyCase{"UserFolderMatchingByChance", "home/kessler-notes", "user", false, true},
+        SafetyCase{"ClimbsOutOfAGameNamedFolder", "data/Veltrane/..", "game", false, true},
         SafetyCase{"HomeFolder", "@home", "game", false, true},
         SafetyCase{"LauncherDataFolder", "home/.local/share/Veltrane", "game", false, false},
         SafetyCase{"AppDataFolder", "home/.config/com.veltrane.launcher", "game", false, false},
@@ -171,12 +172,14 @@ TEST_F(UninstallWorld, HomeWhoseNameMatchesIsNeverDeleted) {
 }
 
 TEST_F(UninstallWorld, LinksAndOddPathsCannotReachTheUsersFiles) {
-    // A game-named link to the home folder.
     fs::create_directories(root / "data");
-    fs::create_directory_symlink(home, root / "data/Veltrane");
     install_game(home / "game-was-here"); // irrelevant content, the home itself is guarded
+#ifndef _WIN32 // wine cannot make links: WindowsLinks.* on a real Windows machine
+    // A game-named link to the home folder.
+    fs::create_directory_symlink(home, root / "data/Veltrane");
     folders.install_dir = root / "data/Veltrane";
     EXPECT_FALSE(uninstall_game_in(folders, not_running));
+#endif
     // A path that climbs out of a game-named folder.
     folders.install_dir = root / "data/Veltrane/..";
     EXPECT_FALSE(uninstall_game_in(folders, not_running));

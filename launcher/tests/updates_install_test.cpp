@@ -2,6 +2,7 @@
 #include "commands/updates/install_journal.hpp"
 #include "commands/updates/owned_folders.hpp"
 #include "commands/updates/staged_install.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/sha256.hpp"
 #include "support/update_sandbox.hpp"
 
@@ -22,10 +23,8 @@ using test::read_text;
 using test::tree_of;
 using test::write_text;
 
-ino_t inode_of(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_ino;
+std::optional<platform::FileIdentity> identity_of(const fs::path& p) {
+    return platform::file_identity(p);
 }
 
 struct VerifyCase {
@@ -80,8 +79,13 @@ TEST(VerifyFile, MissingOrUnreadableFilesAreNamed) {
     auto missing = dir.path() / "missing.pak";
     EXPECT_EQ(verify_file_sha256(missing, "x").error(),
               "Read error for verification of " + missing.string() + ": No such file or directory");
+#ifdef _WIN32 // a folder cannot be opened as a file there
+    EXPECT_EQ(verify_file_sha256(dir.path(), "x").error(),
+              "Read error for verification of " + dir.path().string() + ": Permission denied");
+#else // it opens, and the first read fails
     EXPECT_EQ(verify_file_sha256(dir.path(), "x").error(),
               "Hash error for " + dir.path().string() + ": Is a directory");
+#endif
 }
 
 TEST(ListFiles, ListsFilesInPreOrderAndNoFolders) {
@@ -140,7 +144,7 @@ struct InstallTest : ::testing::Test {
 TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
     stage("Veltrane.exe", "new exe");
     stage("data/new/n.pak", "new n");
-    auto staged_inode = inode_of(staging / "data/new/n.pak");
+    auto staged_file = identity_of(staging / "data/new/n.pak");
     auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak"}),
                                   staging, install, old_build());
     ASSERT_TRUE(r) << r.error();
@@ -154,7 +158,8 @@ TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
                                             {"installed_manifest.json", "old record"}}));
     EXPECT_FALSE(fs::exists(rollback));
     // Moved in by rename, not copied: the same file, gone from staging.
-    EXPECT_EQ(staged_inode, inode_of(install / "data/new/n.pak"));
+    ASSERT_TRUE(staged_file);
+    EXPECT_EQ(staged_file, identity_of(install / "data/new/n.pak"));
     EXPECT_FALSE(fs::exists(staging / "Veltrane.exe"));
 #ifndef _WIN32
     // Downloads carry no file modes; the game's program must still be runnable.
@@ -244,7 +249,9 @@ TEST_F(InstallTest, AStagingFolderThatCannotBeListedIsRolledBack) {
 TEST_F(InstallTest, ObsoletePathsNeverReachOutsideTheInstallFolder) {
     write_text(root.path() / "outside.txt", "outside");
     write_text(root.path() / "elsewhere/x.txt", "elsewhere");
+#ifndef _WIN32 // wine cannot make links: WindowsLinks.* on a real Windows machine
     fs::create_directory_symlink(root.path() / "elsewhere", install / "link");
+#endif
     // Old entries that escape, and old names of files the new build keeps.
     fs::create_hard_link(install / "data/a.pak", install / "data/alias.pak");
     auto installed = manifest_of({"../outside.txt", (root.path() / "outside.txt").string(),

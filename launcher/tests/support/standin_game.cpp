@@ -91,6 +91,26 @@ void StandinWatch::kill_all() const {
     }
 }
 
+std::string folder_start_error(const fs::path& folder) {
+#ifdef _WIN32
+    std::wstring command_line = L"\"" + folder.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(folder.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &info)) {
+        TerminateProcess(info.hProcess, 1);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        return "<started>";
+    }
+    return platform::system_message(static_cast<int>(GetLastError()));
+#else
+    (void)folder;
+    return "Permission denied";
+#endif
+}
+
 StandinWatch::~StandinWatch() {
     kill_all();
 }

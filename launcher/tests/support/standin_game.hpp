@@ -29,6 +29,11 @@ std::filesystem::path place_standin(const std::filesystem::path& dir,
 bool wait_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// What the system says when the folder `folder` is started as a program: "Permission denied" on
+// Linux; on Windows the message for CreateProcessW's own error (real Windows: access denied; wine:
+// invalid handle).
+std::string folder_start_error(const std::filesystem::path& folder);
+
 class StandinWatch {
   public:
     explicit StandinWatch(std::filesystem::path dir) : dir_(std::move(dir)) {}

@@ -46,4 +46,14 @@ inline std::filesystem::path make_temp_folder(std::string_view prefix) {
 #endif
 }
 
+// An absolute path written in the system's form: `rooted` ("/srv/games") as it stands on Linux,
+// on drive C: on Windows ("C:/srv/games"), where a path without a drive is not absolute.
+inline std::string absolute_path(std::string_view rooted) {
+#ifdef _WIN32
+    return "C:" + std::string(rooted);
+#else
+    return std::string(rooted);
+#endif
+}
+
 } // namespace veltrane::test

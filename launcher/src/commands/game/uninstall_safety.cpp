@@ -72,7 +72,9 @@ bool is_same_or_inside(const fs::path& path, const fs::path& ancestor) {
 
 bool install_dir_deletable(const LauncherFolders& f) {
     const fs::path& dir = f.install_dir;
-    if (!dir.is_absolute() || holds_nul(dir) || !looks_like_game_folder(dir))
+    // The name must hold for the folder the system will delete: "Game/Veltrane/.." names Game,
+    // and Windows removes the ".." without looking whether "Veltrane" is there.
+    if (!dir.is_absolute() || holds_nul(dir) || !looks_like_game_folder(dir.lexically_normal()))
         return false;
     fs::path real = resolved(dir);
     if (real.empty() || is_root(real))
