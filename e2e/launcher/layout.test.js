@@ -1,6 +1,7 @@
 // The layout of the real window at its default size (1280 x 800) and at its smallest (960 x 640):
-// the sign-in card never scrolls sideways, the reset-code form fits the card, and the launch button
-// in its dark looks (downloading, IN FLIGHT). Screenshots of each land in e2e/artifacts/.
+// the sign-in card never scrolls sideways, the reset-code form fits the card, the commander's name
+// breaks between words only, and the launch button in its dark looks (downloading, IN FLIGHT).
+// Screenshots of each land in e2e/artifacts/.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
@@ -23,6 +24,18 @@ const SIZES = [
   { width: 960, height: 640 },
 ];
 const sizeName = ({ width, height }) => `${width}x${height}`;
+
+// Words of the commander's name that the sidebar breaks across lines.
+const BROKEN_WORDS = `
+  const text = document.querySelector('[data-testid=commander-name]').firstChild;
+  const broken = [];
+  for (const m of text.data.matchAll(/\\S+/g)) {
+    const range = document.createRange();
+    range.setStart(text, m.index);
+    range.setEnd(text, m.index + m[0].length);
+    if (new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1) broken.push(m[0]);
+  }
+  return broken;`;
 
 // Elements of the view that can scroll and hold more than they show, on either axis.
 const SCROLLERS = `
@@ -143,6 +156,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     });
     await atBothSizes('downloading', async () => {
       assert.equal(await launcher.execute("return document.querySelector('.launch-button-wrap').dataset.state"), 'installing');
+      assert.deepEqual(await launcher.execute(BROKEN_WORDS), [], 'the commander name breaks between words');
     });
     await waitForState('ready', 120_000);
   });

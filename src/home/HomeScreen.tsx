@@ -151,7 +151,8 @@ export function HomeScreen({
                 fontFamily: 'var(--font-display)',
                 fontSize: 12,
                 textTransform: 'uppercase',
-                wordBreak: 'break-all',
+                minWidth: 0,
+                overflowWrap: 'anywhere', // between words where they fit, inside a word too long for the column
                 letterSpacing: 1.5,
               }}
             >
