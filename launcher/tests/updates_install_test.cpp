@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <sys/mount.h>
-#include <sys/stat.h>
 #endif
 
 namespace veltrane {
@@ -22,10 +21,6 @@ namespace fs = std::filesystem;
 using test::read_text;
 using test::tree_of;
 using test::write_text;
-
-std::optional<platform::FileIdentity> identity_of(const fs::path& p) {
-    return platform::file_identity(p);
-}
 
 struct VerifyCase {
     const char* name;
@@ -144,7 +139,7 @@ struct InstallTest : ::testing::Test {
 TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
     stage("Veltrane.exe", "new exe");
     stage("data/new/n.pak", "new n");
-    auto staged_file = identity_of(staging / "data/new/n.pak");
+    auto staged_file = platform::file_identity(staging / "data/new/n.pak");
     auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak", "data/new/n.pak"}),
                                   staging, install, old_build());
     ASSERT_TRUE(r) << r.error();
@@ -159,7 +154,7 @@ TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
     EXPECT_FALSE(fs::exists(rollback));
     // Moved in by rename, not copied: the same file, gone from staging.
     ASSERT_TRUE(staged_file);
-    EXPECT_EQ(staged_file, identity_of(install / "data/new/n.pak"));
+    EXPECT_EQ(staged_file, platform::file_identity(install / "data/new/n.pak"));
     EXPECT_FALSE(fs::exists(staging / "Veltrane.exe"));
 #ifndef _WIN32
     // Downloads carry no file modes; the game's program must still be runnable.
