@@ -1,3 +1,4 @@
+#include "support/deep_json.hpp"
 #include "json/record.hpp"
 #include "json/write.hpp"
 
@@ -70,6 +71,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{\"name\":\"a\",\"size\":1} x", false, nullptr},
         Case{"{\"name\":\"a\",\"size\":1}\f", false, nullptr},
         Case{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr}, Case{"", false, nullptr}));
+
+// Nesting is bounded: up to the limit a document reads, copies and writes; one level more, and a
+// document deep enough to exhaust the stack when its tree is dropped or copied, are refused.
+TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
+    const std::string objects_at_limit = [] {
+        std::string s;
+        for (std::size_t i = 0; i < json::max_depth; ++i)
+            s += "{\"a\":";
+        return s + "1" + std::string(json::max_depth, '}');
+    }();
+    for (const std::string& text : {test::nested_arrays(json::max_depth), objects_at_limit,
+                                    test::with_deep_member(R"({"name":"a"})", json::max_depth)}) {
+        auto doc = json::parse(text);
+        ASSERT_TRUE(doc) << doc.error();
+        json::Value copy = *doc;
+        EXPECT_EQ(json::write_sorted_indented(copy).size(),
+                  json::write_sorted_indented(*doc).size());
+    }
+    for (const std::string& text :
+         {test::nested_arrays(json::max_depth + 1), "[" + objects_at_limit + "]",
+          test::with_deep_member(R"({"name":"a"})", json::max_depth + 1),
+          test::nested_arrays(1'000'000), std::string(1'000'000, '[')}) {
+        auto doc = json::parse(text);
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error(), "document nested deeper than 512 levels");
+    }
+}
 
 TEST(JsonWrite, EscapesAsTheFilesNeed) {
     json::Ordered o = json::Ordered::object();

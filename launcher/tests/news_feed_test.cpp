@@ -4,6 +4,7 @@
 #include "commands/news/news_feed.hpp"
 #include "commands/news/news_order.hpp"
 #include "commands/news/utc_timestamp.hpp"
+#include "support/deep_json.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/game_server_fixture.hpp"
 
@@ -200,7 +201,7 @@ TEST(ServerNews, AreListedForTheSignedInSession) {
     EXPECT_EQ(server.requests()[2].header("Authorization"), "Basic ZGVmYXVsdGtleTo=");
 }
 
-std::vector<NewsItem> served(const char* body, bool dev_mode = false) {
+std::vector<NewsItem> served(const std::string& body, bool dev_mode = false) {
     GameServerFixture server;
     server.script("GET", "/v2/storage/news", scripted(200, body));
     LauncherConfig config = server.config();
@@ -236,6 +237,21 @@ TEST(ServerNews, ReadsEntriesFromTextAndFromObjects) {
               R"("published_at":""},)"
               R"({"id":"k7","title":"","body":"","category":"event",)"
               R"("image_url":"https://i/x.png","published_at":""}])");
+}
+
+// A listing may nest as deeply as the JSON reader allows; a deeper one is no listing, and the
+// built-in items are shown.
+TEST(ServerNews, ListingsDeeperThanTheLimitFallBack) {
+    const std::string listing = R"({"objects":[{"key":"k1","value":{"title":"Deep"}}]})";
+    auto at_limit = served(test::with_deep_member(listing, json::max_depth));
+    ASSERT_EQ(at_limit.size(), 1u);
+    EXPECT_EQ(at_limit[0].title, "Deep");
+    for (const auto& body :
+         {test::with_deep_member(listing, json::max_depth + 1), test::nested_arrays(100'000)}) {
+        auto items = served(body);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items[0].id, "first-playtest");
+    }
 }
 
 TEST(ServerNews, ListFormOfTheListing) {

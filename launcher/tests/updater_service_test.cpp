@@ -1,3 +1,4 @@
+#include "support/deep_json.hpp"
 #include "support/update_release_host.hpp"
 #include "updater/self_update.hpp"
 #include "updater/updater_service.hpp"
@@ -388,6 +389,25 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"MissingHandle", "install", "{}", "missing field `rid`"},
         CallCase{"HandleNotANumber", "download", "{\"rid\":\"1\"}", "field `rid`"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The release document may nest as deeply as the JSON reader allows; one level more, or a
+// document deep enough to exhaust the stack, is refused with the reason.
+TEST_F(UpdaterServiceTest, ReleaseDocumentsDeeperThanTheLimitAreRefused) {
+    const std::string doc =
+        document("1.2.4", "{\"linux-x86_64\":" + entry(host.url("/p.sh"), test::base64("x")) + "}");
+    host.put("/kess-launcher/latest.json", test::with_deep_member(doc, json::max_depth));
+    auto checked = call(settings(), "check");
+    ASSERT_TRUE(checked.has_value()) << checked.error();
+    EXPECT_NE(*checked, "null");
+    for (const auto& body :
+         {test::with_deep_member(doc, json::max_depth + 1), test::nested_arrays(450'000)}) {
+        host.put("/kess-launcher/latest.json", body);
+        auto r = call(settings(), "check");
+        ASSERT_FALSE(r.has_value()) << *r;
+        EXPECT_EQ(r.error(), "Failed to read the release document: document nested deeper than "
+                             "512 levels");
+    }
+}
 
 TEST_F(UpdaterServiceTest, InstallBeforeDownloadIsRefused) {
     host.put("/kess-launcher/latest.json",

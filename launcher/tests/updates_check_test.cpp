@@ -4,6 +4,7 @@
 #include "commands/updates/update_check.hpp"
 #include "commands/updates/update_commands.hpp"
 #include "support/cdn_fixture.hpp"
+#include "support/deep_json.hpp"
 #include "support/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,20 @@ TEST_F(CheckTest, TheSameVersionIsCurrentWithoutFetchingTheManifest) {
     ASSERT_TRUE(info) << info.error();
     EXPECT_EQ(*info, (UpdateInfo{false, "2.0.0", "2.0.0", 0, 0, false, std::nullopt}));
     EXPECT_EQ(cdn.requested_paths(), std::vector<std::string>{"/stable/latest.json"});
+}
+
+// Both documents may nest as deeply as the JSON reader allows; one level more fails the check
+// (see CheckFailure below).
+TEST_F(CheckTest, DocumentsNestedUpToTheLimitAreRead) {
+    auto m = cdn.publish("stable", "2.0.0", sample_files);
+    cdn.put("/stable/latest.json",
+            test::with_deep_member(R"({"version":"2.0.0","manifest_url":"2.0.0/manifest.json"})",
+                                   json::max_depth));
+    cdn.put("/stable/2.0.0/manifest.json",
+            test::with_deep_member(build_manifest_to_json(m), json::max_depth));
+    auto info = check_updates(context, "stable");
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->files_to_update, 3u);
 }
 
 TEST_F(CheckTest, OnlyChangedFilesArePlannedAndAnEmptyPlanIsStillAnUpdate) {
@@ -229,6 +244,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Failed to check updates (HTTP 599 <unknown status code>)"},
         FailCase{"PointerNotJson", [](CdnFixture& c) { c.put("/stable/latest.json", "<html>"); },
                  "Parse error: "},
+        FailCase{"PointerTooDeep",
+                 [](CdnFixture& c) {
+                     c.put("/stable/latest.json",
+                           test::with_deep_member(
+                               R"({"version":"2.0.0","manifest_url":"2.0.0/manifest.json"})",
+                               json::max_depth + 1));
+                 },
+                 "Parse error: document nested deeper than 512 levels"},
+        FailCase{"PointerFarTooDeep",
+                 [](CdnFixture& c) { c.put("/stable/latest.json", test::nested_arrays(450'000)); },
+                 "Parse error: document nested deeper than 512 levels"},
         FailCase{
             "PointerStalls",
             [](CdnFixture& c) { c.set_fault("/stable/latest.json", Fault{.stall_body = true}); },
@@ -259,6 +285,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"ManifestNotAManifest",
                  [](CdnFixture& c) { c.put("/stable/2.0.0/manifest.json", R"({"version":1})"); },
                  "Manifest parse error: "},
+        FailCase{"ManifestTooDeep",
+                 [](CdnFixture& c) {
+                     c.put("/stable/2.0.0/manifest.json",
+                           test::with_deep_member(R"({"version":"2.0.0"})", json::max_depth + 1));
+                 },
+                 "Manifest parse error: document nested deeper than 512 levels"},
         FailCase{"ManifestTraversal",
                  [](CdnFixture& c) {
                      c.put_manifest("/stable/2.0.0/manifest.json", with_path("a/../b"));
@@ -334,6 +366,10 @@ TEST_F(StartupTest, StaysSilentWhenOffCurrentOrFailing) {
     run(settings(true, "playtest"));
     cdn.set_fault("/playtest/latest.json", Fault{.status = 500});
     run(settings(true, "playtest"));
+    cdn.clear_faults();
+    cdn.put("/playtest/latest.json", test::nested_arrays(450'000)); // once ended the launcher
+    run(settings(true, "playtest"));
+    EXPECT_EQ(cdn.request_count("/playtest/latest.json"), 3u);
     EXPECT_TRUE(sent.empty());
 }
 

@@ -1,5 +1,6 @@
 #include "json/value.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace veltrane::json {
@@ -69,6 +70,10 @@ class TreeBuilder {
         return true;
     }
     bool open(Kind kind) {
+        if (stack_.size() == max_depth) {
+            error = nesting_error();
+            return false;
+        }
         Value v;
         v.kind = kind;
         stack_.push_back(place(std::move(v)));
@@ -81,6 +86,10 @@ class TreeBuilder {
 };
 
 } // namespace
+
+std::string nesting_error() {
+    return fmt::format("document nested deeper than {} levels", max_depth);
+}
 
 std::expected<Value, std::string> parse(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF"))

@@ -2,6 +2,7 @@
 // A parsed JSON document that keeps what the record reader must see: members in document order with
 // repeated keys kept, and whether a number was written as plain digits.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -36,8 +37,16 @@ struct Value {
     std::vector<Member> members;        // kind object, document order, repeated keys kept
 };
 
+// How deeply arrays and objects may nest in a document (`[]` is one level). Far above what any
+// real document needs, and low enough that code walking a tree by recursion (the destructor, the
+// copy, the writers) stays well inside the stack. Every reader of outside JSON refuses deeper
+// documents with `nesting_error()`.
+inline constexpr std::size_t max_depth = 512;
+std::string nesting_error();
+
 // Parses one document: a single JSON value with only space, tab, line feed and carriage return
-// around it. A byte-order mark, anything after the value and invalid UTF-8 fail.
+// around it. A byte-order mark, anything after the value, invalid UTF-8 and nesting deeper than
+// `max_depth` fail.
 std::expected<Value, std::string> parse(std::string_view text);
 
 // The last member named `key`, as a generic reader that lets a later key win would see it.

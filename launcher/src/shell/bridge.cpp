@@ -85,7 +85,11 @@ void install_bridge(Shell& shell) {
 
 void handle_page_message(Shell& shell, std::string_view message, ReplySink reply) {
     auto parsed = json::parse(message);
-    if (!parsed || parsed->kind != json::Kind::object) {
+    if (!parsed) {
+        reply(std::unexpected("invalid bridge message: " + parsed.error()));
+        return;
+    }
+    if (parsed->kind != json::Kind::object) {
         reply(std::unexpected(std::string("invalid bridge message: not a JSON object")));
         return;
     }

@@ -35,11 +35,15 @@ std::expected<PageStore, std::string> load_page_store(std::filesystem::path file
     if (!text)
         return std::unexpected(
             fmt::format("Failed to read store {}: {}", store.file.string(), text.error()));
-    auto parsed = json::Ordered::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    // Read with the nesting limit of every outside document: no deeper tree reaches the writers.
+    auto parsed = json::parse(*text);
+    if (!parsed)
+        return std::unexpected(fmt::format("Failed to read store {}: not a JSON object: {}",
+                                           store.file.string(), parsed.error()));
+    if (parsed->kind != json::Kind::object)
         return std::unexpected(
             fmt::format("Failed to read store {}: not a JSON object", store.file.string()));
-    store.entries = std::move(parsed);
+    store.entries = json::to_ordered(*parsed);
     return store;
 }
 

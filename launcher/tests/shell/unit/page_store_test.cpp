@@ -1,6 +1,7 @@
 #include "shell/store_file.hpp"
 
 #include "platform/files.hpp"
+#include "support/deep_json.hpp"
 #include "support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,20 @@ TEST(PageStore, SaveWritesTheWholeObjectAndLoadReadsItBack) {
 TEST(PageStore, AFileThatIsNotAnObjectFailsAndStaysAsItIs) {
     test::TempHome home;
     auto file = home.root() / "auth.dat";
-    for (const char* content : {"[1,2]", "{broken", "\"text\""}) {
+    // Nesting past the limit of every outside document; as deep as this, once read, dropping or
+    // writing it again would exhaust the stack.
+    const std::string too_deep = test::with_deep_member(R"({"a":1})", 1'000'000);
+    for (const std::string& content :
+         {std::string("[1,2]"), std::string("{broken"), std::string("\"text\""), too_deep}) {
         ASSERT_TRUE(platform::write_file(file, content));
         auto store = load_page_store(file);
-        ASSERT_FALSE(store) << content;
+        ASSERT_FALSE(store) << content.substr(0, 20);
         EXPECT_NE(store.error().find("not a JSON object"), std::string::npos);
         EXPECT_EQ(*platform::read_file(file), content);
     }
+    ASSERT_TRUE(platform::write_file(file, too_deep));
+    EXPECT_NE(load_page_store(file).error().find("document nested deeper than 512 levels"),
+              std::string::npos);
 }
 
 } // namespace

@@ -124,6 +124,32 @@ TEST_F(ShellBridge, MalformedCallsAreRefusedWithAText) {
     }
 }
 
+// A message the reader refuses says why: nesting past the limit (a message deep enough to exhaust
+// the stack once ended the launcher), a string with an unpaired surrogate.
+TEST_F(ShellBridge, AnUnreadableMessageSaysWhatIsWrong) {
+    auto r = h->run(R"JS(
+        const post = (m) => window.webkit.messageHandlers.launcher.postMessage(m).then(JSON.parse);
+        const nest = (n) => '['.repeat(n) + ']'.repeat(n);
+        const call = (name, deep) => `{"name":"${name}","args":{"deep":${nest(deep)}}}`;
+        return [await post(call('plugin:app|version', 510)), // 512 levels with the two objects
+                await post(call('plugin:app|version', 511)),
+                await post(call('get_settings', 100000)),
+                await post(JSON.stringify({ name: 'plugin:app|version', args: { t: 'a\ud800b' } }))];
+    )JS");
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->size(), 4u);
+    EXPECT_EQ((*r)[0], (Json{{"ok", "1.2.3"}}));
+    for (int i : {1, 2})
+        EXPECT_EQ((*r)[i], (Json{{"error", "invalid bridge message: document nested deeper than "
+                                           "512 levels"}}));
+    ASSERT_TRUE((*r)[3].contains("error")) << (*r)[3].dump();
+    const auto surrogate = (*r)[3]["error"].get<std::string>();
+    EXPECT_TRUE(surrogate.starts_with("invalid bridge message: ")) << surrogate;
+    EXPECT_NE(surrogate.find("surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"),
+              std::string::npos)
+        << surrogate;
+}
+
 TEST_F(ShellBridge, EventsReachTheirListenersFromAnyThreadUntilUnlistened) {
     auto listen = h->run(R"JS(
         window.received = [];
