@@ -1,5 +1,6 @@
 #include "http/http_client.hpp"
 #include "support/fixture_server.hpp"
+#include "support/scripted_http_server.hpp"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,112 @@ TEST(HttpClient, ALongTransferIsBoundedByItsHeadAndStallLimits) {
     EXPECT_FALSE(silent.error().after_head);
     EXPECT_EQ(silent.error().message, "Timed out after 0.3 s waiting for the response head");
     released = true;
+}
+
+// The head handed over is the final response's: the status, headers and length of a followed
+// redirect or of an interim reply are left behind; an unfollowed redirect is the response.
+TEST(HttpClient, TheHeadIsTheFinalResponsesAcrossRedirectsAndInterimReplies) {
+    test::FixtureServer fx;
+    auto redirect_to = [](const char* target) {
+        return [target](const httplib::Request&, httplib::Response& res) {
+            res.set_header("X-Hop", "1");
+            res.set_redirect(target);
+            res.set_content("moved elsewhere", "text/plain");
+        };
+    };
+    fx.server().Get("/moved", redirect_to("/sized"));
+    fx.server().Get("/moved-to-chunked", redirect_to("/chunked"));
+    fx.server().Get("/sized", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("hello", "text/plain");
+    });
+    fx.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            sink.write("abc", 3);
+            sink.done();
+            return true;
+        });
+    });
+    fx.start();
+    test::ScriptedHttpServer interim([](const test::ReceivedRequest&) {
+        auto r = test::scripted(200, "hello", {{"X-Final", "yes"}});
+        r.status_line = "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n"
+                        "HTTP/1.1 200 OK";
+        return r;
+    });
+
+    struct Case {
+        std::string url;
+        long max_redirects;
+        long status;
+        std::optional<std::uint64_t> length;
+        const char* present; // a header of the final response
+        const char* absent;  // a header of an earlier one
+    };
+    const Case cases[] = {
+        {fx.base_url() + "/moved", 3, 200, 5, "Content-Type", "X-Hop"},
+        {fx.base_url() + "/moved-to-chunked", 3, 200, std::nullopt, "Content-Type", "Location"},
+        {fx.base_url() + "/moved", 0, 302, 15, "Location", "X-Final"},
+        {interim.base_url() + "/", 0, 200, 5, "X-Final", "Link"},
+    };
+    auto client = make_client();
+    for (const auto& c : cases) {
+        Request request{"GET", c.url, {}, std::nullopt};
+        request.max_redirects = c.max_redirects;
+        std::vector<ResponseHead> heads;
+        auto status = send_streamed(*client, request,
+                                    {[&](const ResponseHead& head) {
+                                         heads.push_back(head);
+                                         return true;
+                                     },
+                                     nullptr});
+        ASSERT_TRUE(status) << c.url << ": " << status.error().message;
+        EXPECT_EQ(*status, c.status) << c.url;
+        ASSERT_EQ(heads.size(), 1u) << c.url;
+        EXPECT_EQ(heads[0].status, c.status) << c.url;
+        EXPECT_EQ(heads[0].content_length, c.length) << c.url;
+        EXPECT_TRUE(header_value(heads[0].headers, c.present)) << c.url;
+        EXPECT_FALSE(header_value(heads[0].headers, c.absent)) << c.url;
+    }
+}
+
+// A header line that looks like a status line is a header; a status that is not three digits is
+// no response at all.
+TEST(HttpClient, AHostileHeadIsReadAsWhatItIs) {
+    test::ScriptedHttpServer server([](const test::ReceivedRequest& request) {
+        if (request.path() == "/digits") {
+            auto r = test::scripted(404, "gone");
+            r.status_line = "HTTP/1.1 " + std::string(4000, '9') + " Not Found";
+            return r;
+        }
+        return test::scripted(404, "gone", {{"X-Before", "1"}, {"HTTP/x", "200"}});
+    });
+    auto client = make_client({2000ms, 1000ms});
+
+    std::optional<ResponseHead> head;
+    auto status = send_streamed(*client, {"GET", server.base_url() + "/header", {}, std::nullopt},
+                                {[&](const ResponseHead& h) {
+                                     head = h;
+                                     return true;
+                                 },
+                                 nullptr});
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_EQ(*status, 404);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 404);
+    EXPECT_EQ(head->content_length, 4u);
+    EXPECT_EQ(header_value(head->headers, "X-Before"), "1");
+    EXPECT_EQ(header_value(head->headers, "HTTP/x"), "200");
+
+    bool head_seen = false;
+    auto digits = send_streamed(*client, {"GET", server.base_url() + "/digits", {}, std::nullopt},
+                                {[&](const ResponseHead&) {
+                                     head_seen = true;
+                                     return true;
+                                 },
+                                 nullptr});
+    ASSERT_FALSE(digits) << *digits;
+    EXPECT_FALSE(digits.error().after_head);
+    EXPECT_FALSE(head_seen);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "commands/updates/update_commands.hpp"
 #include "support/cdn_fixture.hpp"
 #include "support/deep_json.hpp"
+#include "support/scripted_http_server.hpp"
 #include "support/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,21 @@ TEST(CheckNetwork, NoServerIsANetworkError) {
     auto info = check_updates(context, "stable");
     ASSERT_FALSE(info);
     EXPECT_TRUE(info.error().starts_with("Network error: ")) << info.error();
+}
+
+// A 404 page whose head carries a header line beginning with "HTTP/" is still a 404, not a
+// latest.json.
+TEST(CheckNetwork, AHeaderThatLooksLikeAStatusLineIsAHeader) {
+    test::ScriptedHttpServer server([](const test::ReceivedRequest&) {
+        return test::scripted(
+            404, R"({"version":"9.0.0","manifest_url":"http://elsewhere.example/m.json"})",
+            {{"HTTP/x", "200"}});
+    });
+    test::TempFolder install;
+    UpdateContext context{server.base_url(), *http::make_client({1000ms, 1000ms}), install.path()};
+    auto info = check_updates(context, "stable");
+    ASSERT_FALSE(info);
+    EXPECT_EQ(info.error(), "Failed to check updates (HTTP 404 Not Found)");
 }
 
 TEST_F(CheckTest, AnAbsoluteManifestAddressOnTheCdnHostIsFetchedAsWritten) {

@@ -1,44 +1,33 @@
 #include "http/response_head.hpp"
 
-#include <charconv>
+#include <curl/curl.h>
 #include <strings.h>
 
 namespace veltrane::http {
 
-void read_head_line(ResponseHead& head, std::string_view line, bool following_redirects) {
-    if (line.starts_with("HTTP/")) { // a new response: after 1xx or a redirect, the next follows
-        head.complete = false;
-        head.headers.clear();
-        head.status = 0;
-        auto space = line.find(' ');
-        for (auto i = space + 1;
-             space != std::string_view::npos && i < line.size() && line[i] >= '0' && line[i] <= '9';
-             ++i)
-            head.status = head.status * 10 + (line[i] - '0');
-        return;
-    }
-    if (line == "\r\n" || line == "\n") {
-        bool informational = head.status >= 100 && head.status <= 199;
-        bool redirected = following_redirects && head.status >= 300 && head.status <= 399 &&
-                          header_value(head.headers, "Location");
-        head.complete = !informational && !redirected;
-        return;
-    }
-    if (auto header = parse_header_line(line))
-        head.headers.push_back(std::move(*header));
+bool ends_head(std::string_view line) {
+    return line == "\r\n" || line == "\n";
 }
 
-std::optional<Header> parse_header_line(std::string_view line) {
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return std::nullopt;
-    auto value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
-                              value.back() == '\t'))
-        value.remove_suffix(1);
-    return Header{std::string(line.substr(0, colon)), std::string(value)};
+ResponseHead read_response_head(CURL* handle) {
+    ResponseHead head;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+    // Request -1 is the latest request of the transfer; CURLH_HEADER leaves out 1xx replies.
+    for (curl_header* h = curl_easy_nextheader(handle, CURLH_HEADER, -1, nullptr); h;
+         h = curl_easy_nextheader(handle, CURLH_HEADER, -1, h))
+        head.headers.push_back({h->name, h->value});
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0)
+        head.content_length = static_cast<std::uint64_t>(length);
+    return head;
+}
+
+bool is_final(const ResponseHead& head, bool following_redirects) {
+    if (head.status >= 100 && head.status <= 199)
+        return false;
+    return !(following_redirects && head.status >= 300 && head.status <= 399 &&
+             header_value(head.headers, "Location"));
 }
 
 std::optional<std::string> header_value(const std::vector<Header>& headers, std::string_view name) {
@@ -47,17 +36,6 @@ std::optional<std::string> header_value(const std::vector<Header>& headers, std:
             strncasecmp(h.name.data(), name.data(), name.size()) == 0)
             return h.value;
     return std::nullopt;
-}
-
-std::optional<std::uint64_t> content_length(const std::vector<Header>& headers) {
-    auto value = header_value(headers, "Content-Length");
-    if (!value)
-        return std::nullopt;
-    std::uint64_t n = 0;
-    auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
-    if (ec != std::errc() || end != value->data() + value->size())
-        return std::nullopt;
-    return n;
 }
 
 } // namespace veltrane::http

@@ -1,13 +1,15 @@
 #pragma once
-// The response head as libcurl hands it over, one line at a time: the status line, the header
-// lines and the empty line that ends it. Informational (1xx) heads and the heads of redirects that
-// are followed are passed over; what is left is the final response's.
+// The final response's head as libcurl read it: status, headers and Content-Length. libcurl keeps
+// each response of a transfer apart (informational 1xx replies, the redirects it follows), so what
+// is read here is always that of the response whose head has just ended.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+typedef void CURL;
 
 namespace veltrane::http {
 
@@ -17,23 +19,22 @@ struct Header {
 };
 
 struct ResponseHead {
-    bool complete = false; // the final response's head has ended
     long status = 0;
-    std::vector<Header> headers; // names as received
+    std::vector<Header> headers;                 // names as received, values without blanks around
+    std::optional<std::uint64_t> content_length; // as libcurl took it from Content-Length
 };
 
-// Takes one line of a head into `head`. `following_redirects`: a 3xx with a Location header is
-// not final, since the client goes on to the next address.
-void read_head_line(ResponseHead& head, std::string_view line, bool following_redirects);
+// Whether `line`, as handed to libcurl's header callback, is the empty line that ends a head.
+bool ends_head(std::string_view line);
 
-// One "Name: value" line of a response head, the value without surrounding blanks and the line
-// end; none for a line without a colon (the status line, the empty line ending the head).
-std::optional<Header> parse_header_line(std::string_view line);
+// The head of the latest response on `handle` (its 1xx replies left out).
+ResponseHead read_response_head(CURL* handle);
+
+// Whether the response is the final one: not informational, and not a redirect the client goes on
+// from (`following_redirects`: a 3xx with a Location header is followed).
+bool is_final(const ResponseHead& head, bool following_redirects);
 
 // The value of the first header named `name` (ASCII case-insensitive).
 std::optional<std::string> header_value(const std::vector<Header>& headers, std::string_view name);
-
-// Content-Length when it is given as plain decimal digits.
-std::optional<std::uint64_t> content_length(const std::vector<Header>& headers);
 
 } // namespace veltrane::http

@@ -21,6 +21,7 @@ struct Transfer::State {
     StreamHandlers handlers;
     bool following_redirects = false;
     ResponseHead head;
+    bool head_read = false; // `head` holds the final response's
     bool head_delivered = false;
     bool stopped = false;
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -39,10 +40,14 @@ struct Transfer::State {
             curl_slist_free_all(headers);
     }
 
+    // Hands the final head over once. Its end is seen in the header callback; a body byte or the
+    // end of the transfer without one hands over what libcurl holds at that point.
     bool deliver_head() {
         if (head_delivered)
             return true;
         head_delivered = true;
+        if (!head_read)
+            head = read_response_head(handle);
         last_data = Clock::now();
         return !handlers.on_head || handlers.on_head(head);
     }
@@ -56,8 +61,12 @@ std::string seconds_text(std::chrono::milliseconds d) {
 
 size_t header_cb(char* data, size_t size, size_t n, void* user) {
     auto* s = static_cast<Transfer::State*>(user);
-    read_head_line(s->head, std::string_view(data, size * n), s->following_redirects);
-    if (s->head.complete && !s->deliver_head()) {
+    // Lines after the final head (trailers of a chunked body) change nothing.
+    if (s->head_delivered || !ends_head(std::string_view(data, size * n)))
+        return size * n;
+    s->head = read_response_head(s->handle);
+    s->head_read = is_final(s->head, s->following_redirects);
+    if (s->head_read && !s->deliver_head()) {
         s->stopped = true;
         return 0; // stops the transfer
     }
@@ -89,7 +98,7 @@ int limits_cb(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     }
     if (now - s->last_data < s->limits.stall)
         return 0;
-    auto total = content_length(s->head.headers);
+    auto total = s->head.content_length;
     s->limit_failure =
         total ? fmt::format("Transfer stalled: no data for {}, {} of {} bytes received",
                             seconds_text(s->limits.stall), s->received, *total)

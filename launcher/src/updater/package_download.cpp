@@ -72,7 +72,7 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
             failure = fmt::format("Package download failed: {}", text::status_text(head.status));
             return false;
         }
-        auto length = http::content_length(head.headers);
+        auto length = head.content_length;
         if (length && *length > settings.max_package_bytes) {
             failure = too_large(settings.max_package_bytes);
             return false;

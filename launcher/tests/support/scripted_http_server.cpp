@@ -185,7 +185,8 @@ void ScriptedHttpServer::handle(int fd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (stopping_)
         return;
-    std::string out = "HTTP/1.1 " + text::status_text(reply.status) + "\r\n";
+    std::string out =
+        reply.status_line.value_or("HTTP/1.1 " + text::status_text(reply.status)) + "\r\n";
     for (const auto& [k, v] : reply.headers)
         out += k + ": " + v + "\r\n";
     out += "Content-Length: " + std::to_string(reply.claimed_length.value_or(reply.body.size())) +

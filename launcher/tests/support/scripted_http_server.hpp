@@ -36,6 +36,9 @@ struct ScriptedReply {
     // A Content-Length larger than the body: the connection closes before the body is complete.
     std::optional<std::size_t> claimed_length;
     std::chrono::milliseconds delay{0}; // waits before answering (cut short when stopping)
+    // Written as is in place of "HTTP/1.1 <status>": a malformed status line, or interim (1xx)
+    // heads ahead of the final status line.
+    std::optional<std::string> status_line;
 };
 
 inline ScriptedReply scripted(int status, std::string body, HeaderList headers = {}) {

@@ -28,7 +28,7 @@ std::expected<BuildManifest, std::string> fetch_manifest(const http::Client& cli
                                                          text::status_text(head.status));
                                    return false;
                                }
-                               if (auto length = http::content_length(head.headers);
+                               if (auto length = head.content_length;
                                    length && *length > MAX_MANIFEST_BYTES) {
                                    refusal = too_large(*length);
                                    return false;
