@@ -3,6 +3,8 @@
 #include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
+#include <fmt/format.h>
+
 namespace veltrane::shell {
 namespace {
 
@@ -101,6 +103,21 @@ ServiceHandler chooser_call(bool save) {
 
 enum class MessageKind { message, ask, confirm };
 
+// GTK lays a dialog's label out on the main loop in one go, and the window waits meanwhile (a
+// megabyte held it for 12 s). 16 KiB is some five pages of text, far more than any message the
+// player reads, and is laid out within about a second even on a busy machine.
+constexpr std::size_t max_dialog_text = 16 * 1024;
+
+// The first text argument of a message dialog that is longer than the limit.
+std::optional<CommandResult> oversized_text(const json::Value& args) {
+    for (std::string_view key :
+         {"message", "title", "okLabel", "cancelLabel", "yesLabel", "noLabel"})
+        if (auto text = string_arg(args, key); text && text->size() > max_dialog_text)
+            return std::unexpected(
+                fmt::format("invalid args `{}`: longer than {} bytes", key, max_dialog_text));
+    return std::nullopt;
+}
+
 ServiceHandler message_call(MessageKind kind) {
     return [kind](Shell& shell, const json::Value& args, const ReplySink& reply) {
         if (!shell.window)
@@ -108,6 +125,8 @@ ServiceHandler message_call(MessageKind kind) {
         auto message = string_arg(args, "message");
         if (!message)
             return reply(missing_arg("message", "a string"));
+        if (auto refused = oversized_text(args))
+            return reply(std::move(*refused));
         auto title = string_arg(args, "title").value_or(shell.context.product_name);
         GtkWidget* dialog =
             make_message_dialog(GTK_WINDOW(shell.window), message_type(args), title, *message);

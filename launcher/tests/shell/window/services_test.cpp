@@ -226,6 +226,26 @@ TEST_F(ShellServices, MessageDialogsAnswerThePage) {
     EXPECT_EQ(pending(), (Json{{"ok", nullptr}}));
 }
 
+// A dialog text longer than the limit is refused before any dialog opens (laying out a
+// megabyte once held the window for 12 s); a text at the limit is shown.
+TEST_F(ShellServices, DialogTextsBeyondTheLimitAreRefused) {
+    start("window.__launcherBridge.invoke('plugin:dialog|message', "
+          "{ message: 'word '.repeat(3276) + 'last' })");
+    GtkDialog* dialog = wait_for_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog_text(dialog).size(), 16384u);
+    gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+    EXPECT_EQ(pending(), (Json{{"ok", nullptr}}));
+
+    auto message = h->invoke("plugin:dialog|message", {{"message", std::string(16385, 'x')}});
+    ASSERT_TRUE(message.error);
+    EXPECT_EQ(*message.error, "invalid args `message`: longer than 16384 bytes");
+    auto label = h->invoke("plugin:dialog|ask",
+                           {{"message", "Sure?"}, {"yesLabel", std::string(1 << 20, 'y')}});
+    ASSERT_TRUE(label.error);
+    EXPECT_EQ(*label.error, "invalid args `yesLabel`: longer than 16384 bytes");
+}
+
 TEST_F(ShellServices, AlertAndConfirmAreNativeAndStaySynchronous) {
     start("Promise.resolve(confirm('Leave the fleet?'))");
     GtkDialog* dialog = wait_for_dialog();
