@@ -34,7 +34,23 @@ struct Value {
     std::string text;                   // kind string: the unescaped UTF-8 text
     std::vector<Value> items;           // kind array
     std::vector<Member> members;        // kind object, document order, repeated keys kept
+
+    // Declared here and defaulted below: `Member` names this type, so the vector of members can
+    // only be copied, moved and destroyed once the type is complete.
+    Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
 };
+
+inline Value::Value() = default;
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
 
 // Parses one document: a single JSON value with only space, tab, line feed and carriage return
 // around it. A byte-order mark, anything after the value and invalid UTF-8 fail.
