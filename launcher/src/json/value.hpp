@@ -35,7 +35,23 @@ struct Value {
     std::string text;                   // kind string: the unescaped UTF-8 text
     std::vector<Value> items;           // kind array
     std::vector<Member> members;        // kind object, document order, repeated keys kept
+
+    // Declared here and defaulted below: `Member` names this type, so the vector of members can
+    // only be copied, moved and destroyed once the type is complete.
+    Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
 };
+
+inline Value::Value() = default;
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
 
 // How deeply arrays and objects may nest in a document (`[]` is one level). Far above what any
 // real document needs, and low enough that code walking a tree by recursion (the destructor, the

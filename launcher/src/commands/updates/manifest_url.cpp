@@ -30,8 +30,12 @@ std::optional<Url> parse_absolute(std::string_view text) {
 std::optional<std::string> normalised_host(CURLU* url) {
     char* part = nullptr;
     CURLUcode rc = curl_url_get(url, CURLUPART_HOST, &part, CURLU_PUNYCODE);
-    if (rc != CURLUE_OK) // an international name without IDN support: take it as written
+    if (rc != CURLUE_OK) { // an international name without IDN support: take it as written
+        // A name that does not convert (not UTF-8, say) can leave its copy here: free it first.
+        curl_free(part);
+        part = nullptr;
         rc = curl_url_get(url, CURLUPART_HOST, &part, 0);
+    }
     if (rc != CURLUE_OK || !part)
         return std::nullopt;
     std::string host(part);

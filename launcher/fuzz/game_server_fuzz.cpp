@@ -1,0 +1,52 @@
+// The game server's answers: sign-in sessions, the account, procedure replies and their payload,
+// and the news storage listing down to the items the page is sent.
+
+#include "commands/auth/nakama_records.hpp"
+#include "commands/auth/password_reset.hpp"
+#include "commands/news/news_item.hpp"
+#include "commands/news/news_order.hpp"
+#include "fuzz_input.hpp"
+#include "json/write.hpp"
+
+using namespace veltrane;
+
+namespace {
+
+void read_news(std::string_view text) {
+    auto listing = read_storage_response(text);
+    if (!listing || !listing->objects)
+        return;
+    std::vector<NewsItem> items;
+    for (const StorageObject& object : *listing->objects)
+        if (auto item = news_item_from_storage_object(object))
+            items.push_back(std::move(*item));
+    sort_news_newest_first(items);
+    (void)json::write_compact(news_list_to_ordered(items));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto [which, rest] = fuzz::choose(fuzz::text_of(data, size), 5);
+    switch (which) {
+    case 0:
+        (void)read_auth_response(rest);
+        break;
+    case 1:
+        if (auto account = read_account(rest)) {
+            (void)account_user_id(*account);
+            (void)account_display_name(*account);
+        }
+        break;
+    case 2:
+        (void)read_rpc_response(rest);
+        break;
+    case 3:
+        (void)reset_answer_outcome(rest);
+        break;
+    default:
+        read_news(rest);
+        break;
+    }
+    return 0;
+}
