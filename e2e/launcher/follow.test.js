@@ -11,7 +11,7 @@ import { startGameServer } from '../fixtures/game-server.js';
 import { publishBuild, pseudoRandomBytes } from '../fixtures/sample-build.js';
 import { serveDirectory } from '../fixtures/static-server.js';
 import { startDesktop } from '../support/desktop.js';
-import { clickButton, openLauncher, screenshot, shownSince, typeInto, waitFor, waitForText, watchForText, whenInteractable } from '../support/launcher.js';
+import { clickButton, invokeCommand, openLauncher, screenshot, shownSince, typeInto, waitFor, waitForText, watchForText, whenInteractable } from '../support/launcher.js';
 import { launcherMissing, logTail, road } from '../support/road.js';
 
 const RATE = 192 * 1024; // per file, four at a time
@@ -42,12 +42,7 @@ describe('a download the page loses sight of', { skip: launcherMissing() ?? fals
     return { ...f, speed: f.speed ? f.speed[0] * UNITS[f.speed[1]] : null };
   };
   const homeShown = () => waitFor(launcher, "return !!document.querySelector('.launch-button-wrap')", { timeoutMs: 30_000, what: 'the home view' });
-  const invoke = (name, args = {}) =>
-    launcher.executeAsync(
-      'const done = arguments[arguments.length - 1];' +
-        'window.__launcherBridge.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (err) => done({ err: String(err) }));',
-      [name, args],
-    );
+  const invoke = (name, args = {}) => invokeCommand(launcher, name, args);
 
   before(async () => {
     root = await mkdtemp(join(tmpdir(), 'veltrane-follow-'));
