@@ -50,3 +50,10 @@ export interface NewsItem {
   image_url: string | null;
   published_at: string;
 }
+
+// What game work the launcher runs now: a download, an uninstall or a change of the install
+// folder, with the number of that run; both null when none runs.
+export interface GameWork {
+  work: 'download' | 'uninstall' | 'install_path' | null;
+  run: number | null;
+}

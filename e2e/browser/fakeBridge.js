@@ -63,7 +63,7 @@ export function installFakeBridge(config) {
     'plugin:dialog|open': () => '/home/pilot/Games/Veltrane',
     get_session: () => ({ ...config.session, email: '' }),
     login: (args) => later(300, { ...config.session, email: args.email }),
-    logout: () => null,
+    logout: () => later(config.logoutDelayMs ?? 0, null),
     reset_password: () => later(200, null),
     get_settings: () => state.settings,
     save_settings: (args) => {

@@ -300,4 +300,34 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
       }
     });
   }
+  it('keeps the 34 px mark beside a 32-character name, and shows LOG OUT working until it ends', async () => {
+    const name = 'Commander Aleksandrovna Whitfield'.slice(0, 32);
+    const { page, context, problems } = await openPage({
+      storedToken: 'stored-1',
+      installed: true,
+      session: { ...baseConfig.session, display_name: name },
+      logoutDelayMs: 3_000,
+    });
+    try {
+      await page.getByText('ENTER THE FRAY').waitFor();
+      const mark = await page.locator('.home-screen aside svg').first().boundingBox();
+      assert.deepEqual([Math.round(mark.width), Math.round(mark.height)], [34, 34]);
+
+      await page.getByRole('button', { name: 'Settings' }).click();
+      await page.getByRole('button', { name: 'LOG OUT' }).click();
+      const busy = page.locator('button[aria-busy="true"]');
+      await busy.waitFor();
+      assert.equal(await busy.evaluate((b) => getComputedStyle(b).opacity), '1', 'the busy button is not dimmed');
+      const seen = new Set();
+      for (let i = 0; i < 8; i++) {
+        seen.add(await busy.locator('span').evaluate((s) => Number(getComputedStyle(s).opacity).toFixed(2)));
+        await page.waitForTimeout(150);
+      }
+      assert.ok(seen.size > 2, `the text pulses: ${[...seen]}`);
+      await page.getByText('COME ABOARD').waitFor();
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
 });

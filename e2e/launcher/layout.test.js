@@ -1,6 +1,7 @@
 // The layout of the real window at its default size (1280 x 800) and at its smallest (960 x 640):
 // the sign-in card never scrolls sideways, the reset-code form fits the card, the commander's name
-// breaks between words only, and the launch button in its dark looks (downloading, IN FLIGHT).
+// breaks between words only, keyboard focus rings are whole (cut corners and the window's edge
+// leave them alone), and the launch button in its dark looks (downloading, IN FLIGHT).
 // Screenshots of each land in e2e/artifacts/.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -15,7 +16,7 @@ import { readStandinRecord } from '../fixtures/standin-record.js';
 import { serveDirectory } from '../fixtures/static-server.js';
 import { startDesktop } from '../support/desktop.js';
 import { holdGameLock } from '../support/game-lock.js';
-import { clickButton, openLauncher, screenshot, shownSince, typeInto, waitFor, waitForText, watchForText, whenInteractable } from '../support/launcher.js';
+import { clickButton, findButton, openLauncher, screenshot, shownSince, typeInto, waitFor, waitForText, watchForText, whenInteractable } from '../support/launcher.js';
 import { stopPid } from '../support/processes.js';
 import { launcherMissing, logTail, road } from '../support/road.js';
 
@@ -49,6 +50,33 @@ const SCROLLERS = `
     return found;
   });`;
 
+// What hides part of the focused element's keyboard focus ring: the window's edge, or the cut
+// corners (clip-path) of the element that draws it or of one around it. The ring is drawn by the
+// focused element or, for a shape that would clip it, by the nearest element around it.
+const RING_HIDDEN = `
+  const el = document.activeElement;
+  if (!el || !el.matches(':focus-visible')) return ['no keyboard focus on ' + (el?.outerHTML.slice(0, 80) ?? 'nothing')];
+  let ring = el;
+  while (ring && getComputedStyle(ring).outlineStyle === 'none') ring = ring.parentElement;
+  if (!ring) return ['no focus ring'];
+  const style = getComputedStyle(ring);
+  const reach = parseFloat(style.outlineOffset) + parseFloat(style.outlineWidth);
+  const r = ring.getBoundingClientRect();
+  const outer = { left: r.left - reach, top: r.top - reach, right: r.right + reach, bottom: r.bottom + reach };
+  const hidden = [];
+  if (outer.left < 0 || outer.top < 0 || outer.right > innerWidth || outer.bottom > innerHeight) hidden.push('the window edge cuts it');
+  for (let a = ring; a; a = a.parentElement) {
+    const clip = getComputedStyle(a).clipPath;
+    if (clip === 'none') continue;
+    // The shapes cut their corners on a diagonal: a corner of the ring at inset d is clear of a
+    // cut of c px when 2d >= c.
+    const cut = parseFloat(/polygon\\((?:[a-z]+,\\s*)?([\\d.]+)px/.exec(clip)?.[1] ?? '0');
+    const box = a.getBoundingClientRect();
+    const inset = Math.min(outer.left - box.left, outer.top - box.top, box.right - outer.right, box.bottom - outer.bottom);
+    if (inset < 0 || 2 * inset < cut) hidden.push((a.className || a.tagName) + ' clips it (inset ' + inset + ', cut ' + cut + ')');
+  }
+  return hidden;`;
+
 // The time limit covers a wait for another road that holds the game lock.
 describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout: 900_000 }, () => {
   const { step } = road();
@@ -74,6 +102,8 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
       timeoutMs,
       what: `the launch button in state ${state}`,
     });
+  // Gives `element` keyboard focus (a key press on it, which WebKit treats as keyboard use).
+  const keyboardFocus = (element) => launcher.sendKeys(element, '\uE008');
   // Both sizes in turn: `check` runs once the window has its size; the screenshot follows.
   const atBothSizes = async (name, check) => {
     for (const size of SIZES) {
@@ -128,6 +158,18 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     });
   });
 
+  step('draws whole keyboard focus rings on the cut-corner buttons and in the title bar', async () => {
+    for (const [name, find] of [
+      ['come-aboard', () => findButton(launcher, 'COME ABOARD')],
+      ['title-bar', () => findButton(launcher, 'minimize')],
+    ]) {
+      await atBothSizes(`focus-${name}`, async (size) => {
+        await whenInteractable(async () => keyboardFocus(await find()));
+        assert.deepEqual(await launcher.execute(RING_HIDDEN), [], `the ${name} focus ring at ${sizeName(size)}`);
+      });
+    }
+  });
+
   step('fits the reset-code form, error line included, without scrolling', async () => {
     await typeInto(launcher, 'input[type="email"]', 'nobody@fleet.test');
     await clickButton(launcher, 'Forgot password?');
@@ -157,6 +199,9 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     await atBothSizes('downloading', async () => {
       assert.equal(await launcher.execute("return document.querySelector('.launch-button-wrap').dataset.state"), 'installing');
       assert.deepEqual(await launcher.execute(BROKEN_WORDS), [], 'the commander name breaks between words');
+      // Tab from the sidebar's last button: the launch button comes next.
+      await whenInteractable(async () => launcher.sendKeys(await findButton(launcher, 'SETTINGS', { within: '.home-screen' }), '\uE004'));
+      assert.deepEqual(await launcher.execute(RING_HIDDEN), [], 'the launch button focus ring');
     });
     await waitForState('ready', 120_000);
   });

@@ -18,6 +18,7 @@ import { holdGameLock } from '../support/game-lock.js';
 import {
   clickButton,
   findButton,
+  invokeCommand,
   openLauncher,
   screenshot,
   shownSince,
@@ -70,12 +71,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
       timeoutMs,
       what: `the launch button in state ${state}`,
     });
-  const invoke = (name, args = {}) =>
-    launcher.executeAsync(
-      'const done = arguments[arguments.length - 1];' +
-        'window.__launcherBridge.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (err) => done({ err: String(err) }));',
-      [name, args],
-    );
+  const invoke = (name, args = {}) => invokeCommand(launcher, name, args);
   const clickLaunch = () => whenInteractable(async () => launcher.click(await launcher.find('css selector', '.launch-button')));
   const openSettings = async () => {
     await clickButton(launcher, 'SETTINGS', { within: '.home-screen' });

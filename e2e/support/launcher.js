@@ -158,3 +158,11 @@ export async function screenshot(session, name, settleMs = 1_000) {
   await writeFile(path, await session.screenshot());
   return path;
 }
+
+// Calls a launcher command through the page's bridge; answers { ok: reply } or { err: text }.
+export const invokeCommand = (session, name, args = {}) =>
+  session.executeAsync(
+    'const done = arguments[arguments.length - 1];' +
+      'window.__launcherBridge.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (err) => done({ err: String(err) }));',
+    [name, args],
+  );

@@ -1,4 +1,4 @@
-// The six game commands as the page calls them: through the dispatcher, arguments and replies
+// The game commands as the page calls them: through the dispatcher, arguments and replies
 // as JSON.
 
 #include "main/command_table.hpp"
@@ -27,8 +27,9 @@ CommandResult call(std::string name, const std::string& args_json = "{}") {
 }
 
 TEST(GameCommands, AreRegisteredAsTasks) {
-    for (const char* name : {"get_game_status", "launch_game", "get_install_path",
-                             "set_install_path", "uninstall_game", "uninstall_everything"}) {
+    for (const char* name :
+         {"get_game_status", "launch_game", "get_install_path", "set_install_path",
+          "uninstall_game", "uninstall_everything", "get_game_work", "wait_for_game_work"}) {
         const CommandEntry* entry = find_command(name);
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->runs, Runs::task) << name;
@@ -71,6 +72,15 @@ TEST(GameCommands, ArgumentsAreCheckedByTheBridge) {
                     .starts_with("invalid args `path` for command `set_install_path`: "));
     EXPECT_EQ(call("launch_game", R"({"accessToken":"a","refreshToken":"r"})").error(),
               "Game not installed. Please download first.");
+}
+
+TEST(GameCommands, GameWorkRepliesAsThePageReadsThem) {
+    EXPECT_EQ(call("get_game_work"), R"({"work":null,"run":null})");
+    EXPECT_EQ(call("wait_for_game_work").error(),
+              "invalid args `run` for command `wait_for_game_work`: command wait_for_game_work "
+              "missing required key run");
+    EXPECT_EQ(call("wait_for_game_work", R"({"run":4000000000})").error(),
+              "No game work 4000000000 is known.");
 }
 
 TEST(GameCommands, UninstallEverythingNeedsTheApplicationHandle) {

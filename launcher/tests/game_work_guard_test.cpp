@@ -1,13 +1,16 @@
-// The process-wide guard over game work: one download at a time, no uninstall under it.
+// The process-wide guard over game work: one piece of work at a time, each followed to its end.
 
+#include "commands/game/install_path_commands.hpp"
 #include "commands/game/uninstall.hpp"
 #include "commands/running/game_work_guard.hpp"
 #include "commands/updates/download_update.hpp"
 #include "support/cdn_fixture.hpp"
+#include "support/test_env.hpp"
 #include "support/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <future>
 #include <thread>
 
@@ -21,7 +24,7 @@ struct GuardCase {
     const char* name;
     GameWork held;
     GameWork asked;
-    const char* refusal; // nullptr: allowed
+    const char* refusal;
 };
 void PrintTo(const GuardCase& c, std::ostream* os) {
     *os << c.name;
@@ -29,16 +32,14 @@ void PrintTo(const GuardCase& c, std::ostream* os) {
 
 struct Guard : ::testing::TestWithParam<GuardCase> {};
 
-TEST_P(Guard, RefusesOnlyWhatWouldShareADownloadsFolders) {
+TEST_P(Guard, RefusesWorkWhileOtherWorkRuns) {
     const auto& c = GetParam();
     {
         auto held = begin_game_work(c.held);
         ASSERT_TRUE(held);
         auto asked = begin_game_work(c.asked);
-        if (c.refusal)
-            EXPECT_EQ(asked.error(), c.refusal);
-        else
-            EXPECT_TRUE(asked);
+        ASSERT_FALSE(asked);
+        EXPECT_EQ(asked.error(), c.refusal);
     }
     // Everything released: a download may start again.
     EXPECT_TRUE(begin_game_work(GameWork::download));
@@ -53,10 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"download_under_uninstall", GameWork::uninstall, GameWork::download,
                                 download_during_uninstall},
                       GuardCase{"two_uninstalls", GameWork::uninstall, GameWork::uninstall,
-                                nullptr}),
+                                uninstall_already_running},
+                      GuardCase{"path_under_download", GameWork::download, GameWork::install_path,
+                                install_path_during_download},
+                      GuardCase{"path_under_uninstall", GameWork::uninstall, GameWork::install_path,
+                                install_path_during_uninstall},
+                      GuardCase{"download_under_path", GameWork::install_path, GameWork::download,
+                                work_during_install_path}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GameWorkGuard, ARunningDownloadRefusesASecondOneAndBothUninstalls) {
+TEST(GameWorkGuard, ARunningDownloadRefusesOtherWorkAndIsFollowedToItsEnd) {
     test::CdnFixture cdn;
     test::TempFolder root; // its name holds "veltrane": the install passes the safety test
     auto install = root.path() / "Game";
@@ -87,6 +94,12 @@ TEST(GameWorkGuard, ARunningDownloadRefusesASecondOneAndBothUninstalls) {
         std::this_thread::sleep_for(2ms);
     ASSERT_EQ(cdn.request_count(slow), 1u);
 
+    auto now = running_game_work();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->work, GameWork::download);
+    auto follower =
+        std::async(std::launch::async, [run = now->run] { return wait_for_game_work(run); });
+
     auto requests = cdn.requested_paths().size();
     EXPECT_EQ(run_download_update(context, "stable", counters, not_running).error(),
               download_already_running);
@@ -95,16 +108,46 @@ TEST(GameWorkGuard, ARunningDownloadRefusesASecondOneAndBothUninstalls) {
     EXPECT_EQ(uninstall_game_in(folders, not_running).error(), uninstall_during_download);
     EXPECT_EQ(uninstall_everything_in(folders, not_running, program).error(),
               uninstall_during_download);
+    EXPECT_EQ(set_install_path(test::absolute_path("/srv/Elsewhere")).error(),
+              install_path_during_download);
     EXPECT_EQ(exit_code, -1);
     EXPECT_TRUE(fs::exists(*folders.launcher_data_dir / "launcher_settings.json"));
     EXPECT_TRUE(fs::exists(*folders.app_data_dir / "auth.dat"));
 
     auto r = first.get();
     ASSERT_TRUE(r) << r.error();
+    // One who joined the run midway gets its answer.
+    auto followed = follower.get();
+    ASSERT_TRUE(followed) << followed.error();
+    EXPECT_EQ(followed->work, GameWork::download);
+    EXPECT_EQ(followed->result, GameWorkResult("1.0.0"));
+    EXPECT_FALSE(running_game_work());
     EXPECT_EQ(test::read_text(install / "data/big.pak"), std::string(256 * 1024, 'b'));
     // The run has ended: the uninstall goes ahead.
     EXPECT_TRUE(uninstall_game_in(folders, not_running));
     EXPECT_FALSE(fs::exists(install));
+}
+
+TEST(GameWorkGuard, KeepsHowTheLastRunsEnded) {
+    std::uint32_t failed_run = 0;
+    {
+        auto lease = begin_game_work(GameWork::uninstall);
+        ASSERT_TRUE(lease);
+        failed_run = running_game_work()->run;
+        lease->finish(std::expected<void, std::string>(std::unexpected("Could not remove")));
+    }
+    {
+        auto unfinished = begin_game_work(GameWork::install_path); // released without an answer
+        ASSERT_TRUE(unfinished);
+    }
+    auto ended = wait_for_game_work(failed_run);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->work, GameWork::uninstall);
+    EXPECT_EQ(ended->result.error(), "Could not remove");
+    EXPECT_FALSE(wait_for_game_work(failed_run + 1)->result);
+    // A run that never started is refused at once rather than waited for.
+    EXPECT_EQ(wait_for_game_work(failed_run + 100).error(),
+              fmt::format("No game work {} is known.", failed_run + 100));
 }
 
 } // namespace

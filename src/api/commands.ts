@@ -1,5 +1,5 @@
 import { invoke } from '../shell-api';
-import type { DownloadProgress, GameStatus, NewsItem, Session, UpdateInfo } from '../types';
+import type { DownloadProgress, GameStatus, GameWork, NewsItem, Session, UpdateInfo } from '../types';
 
 // The page command client: one function per launcher command the views use. No state, no timeout,
 // no retry; failures go to the caller unchanged (fetchNews excepted).
@@ -47,3 +47,8 @@ export const launchGame = (accessToken: string, refreshToken: string) =>
   invoke<null>('launch_game', { accessToken, refreshToken });
 
 export const getGameStatus = () => invoke<GameStatus>('get_game_status', {});
+
+export const getGameWork = () => invoke<GameWork>('get_game_work', {});
+
+// Settles when run `run` ends, as that run's own command would have: a download with its version.
+export const waitForGameWork = <T = string | null>(run: number) => invoke<T>('wait_for_game_work', { run });

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { authLogout } from '../api/commands';
 import { StatusBar } from '../chrome/StatusBar';
 import { TitleBar } from '../chrome/TitleBar';
+import { DownloadEndNotice } from '../home/DownloadEndNotice';
 import { HomeScreen } from '../home/HomeScreen';
 import { LoginScreen } from '../login/LoginScreen';
 import { EASE_OUT_EXPO } from '../motion/easing';
@@ -65,6 +66,7 @@ export function LauncherApp() {
 
   return (
     <ToastProvider>
+      <DownloadEndNotice />
       <Starfield />
       <ScanLineOverlay />
       <TitleBar />

@@ -17,6 +17,7 @@ export function TitleBarButton({
   return (
     <button
       type="button"
+      className="titlebar-button"
       aria-label={label}
       onClick={onClick}
       onMouseEnter={() => setHover(true)}

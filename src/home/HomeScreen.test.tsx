@@ -4,7 +4,8 @@ import { resetMusicForTests } from '../music/backgroundMusic';
 import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import { ToastProvider } from '../toast/ToastProvider';
 import type { LauncherSettings, Session } from '../types';
-import { startUninstall } from './downloadTracker';
+import { DownloadEndNotice } from './DownloadEndNotice';
+import { resetGameWorkForTests, startUninstall } from './downloadTracker';
 import { HomeScreen } from './HomeScreen';
 
 const settings: LauncherSettings = {
@@ -18,6 +19,7 @@ const settings: LauncherSettings = {
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const home = () => (
   <ToastProvider>
+    <DownloadEndNotice />
     <HomeScreen session={sampleSession() as Session} settings={settings} onNavigate={() => {}} />
   </ToastProvider>
 );
@@ -39,6 +41,7 @@ function setup(status: { installed: boolean; running?: boolean }, extra: Paramet
 beforeEach(() => {
   vi.useFakeTimers();
   resetMusicForTests();
+  resetGameWorkForTests();
 });
 afterEach(() => vi.useRealTimers());
 
@@ -138,24 +141,84 @@ describe('HomeScreen', () => {
     expect(screen.getByTestId('game-status').textContent).toBe('UPDATE READY');
   });
 
-  it('keeps a running download across a rebuilt view and never starts a second one', async () => {
+  it('keeps a running download, its figures and the known status across a rebuilt view', async () => {
     const download = deferred<string>();
-    const { bridge, current } = setup({ installed: false }, { download_update: () => download.promise });
+    const MB = 1024 * 1024;
+    let downloaded = 0;
+    const { bridge, current } = setup(
+      { installed: true },
+      {
+        check_for_updates: () => ({ available: !current.installed || downloaded === 0 }),
+        download_update: () => download.promise,
+        get_download_progress: () => {
+          downloaded += MB;
+          return { downloaded_bytes: downloaded, total_bytes: 10 * MB, files_done: 0, files_total: 2, percent: downloaded / MB * 10 };
+        },
+      },
+    );
     const first = render(home());
     await advance(0);
     await clickLaunch();
+    await advance(1000);
+    expect(button().textContent).toContain('20');
     first.unmount();
+    await advance(1000); // on another view meanwhile
 
+    // Built again: the status, the percentage and the speed are there before any reply.
+    bridge.set('get_game_status', () => new Promise(() => {}));
     render(home());
-    await advance(0);
-    expect(button().textContent).toContain('DEPLOYING');
+    expect(button().textContent).toContain('PATCHING');
+    expect(button().textContent).toContain('40');
+    expect(screen.getByText('2 MB/s')).toBeTruthy(); // 1 MB each 500 ms, not 4 MB at once
     await clickLaunch();
     expect(bridge.callsOf('download_update')).toHaveLength(1);
 
-    current.installed = true;
-    await act(async () => download.resolve('0.9.1'));
+    bridge.set('get_game_status', () => ({ installed: true, running: false, version: '0.9.2', install_path: '/g' }));
+    await act(async () => download.resolve('0.9.2'));
     await advance(0);
     expect(button().textContent).toContain('ENTER THE FRAY');
+    expect(screen.getByText('Game installed. Ready to engage.')).toBeTruthy();
+  });
+
+  it('follows a download the launcher already runs when the page opens, to its end', async () => {
+    const ended = deferred<string>();
+    const { bridge, current } = setup(
+      { installed: false },
+      {
+        get_game_work: () => ({ work: 'download', run: 7 }),
+        wait_for_game_work: () => ended.promise,
+        get_download_progress: () => ({ downloaded_bytes: 3, total_bytes: 10, files_done: 1, files_total: 4, percent: 30 }),
+      },
+    );
+    render(home());
+    await advance(0);
+    expect(bridge.callsOf('wait_for_game_work')).toEqual([{ run: 7 }]);
+    expect(button().textContent).toContain('DEPLOYING');
+    expect(button().textContent).toContain('30');
+    expect(screen.getByText('1')).toBeTruthy(); // files done, read at once
+    await clickLaunch();
+    expect(bridge.callsOf('download_update')).toEqual([]);
+
+    current.installed = true;
+    await act(async () => ended.resolve('0.9.1'));
+    await advance(0);
+    expect(screen.getByText('Game installed. Ready to engage.')).toBeTruthy();
+    expect(button().textContent).toContain('ENTER THE FRAY');
+    expect(screen.getByTestId('game-status').textContent).toBe('READY TO PLAY');
+  });
+
+  it('shows the failure of a followed download', async () => {
+    setup(
+      { installed: false },
+      {
+        get_game_work: () => ({ work: 'download', run: 2 }),
+        wait_for_game_work: () => Promise.reject('Download error: Stream error for data/a.pak: timed out'),
+      },
+    );
+    render(home());
+    await advance(0);
+    expect(screen.getByRole('alert').textContent).toContain('Download error: Stream error for data/a.pak: timed out');
+    expect(button().textContent).toContain('DEPLOY');
   });
 
   it('starts no download while an uninstall runs', async () => {

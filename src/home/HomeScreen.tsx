@@ -8,7 +8,15 @@ import { NewsFeed } from '../news/NewsFeed';
 import { useToast } from '../toast/toastContext';
 import type { LauncherSettings, Session } from '../types';
 import { DownloadStats } from './DownloadStats';
-import { activeDownload, startDownload, UNINSTALL_RUNNING_TEXT, uninstallRunning } from './downloadTracker';
+import {
+  activeDownload,
+  dismissDownloadError,
+  setUpdateAvailable,
+  startDownload,
+  UNINSTALL_RUNNING_TEXT,
+  uninstallRunning,
+  useGameWork,
+} from './downloadTracker';
 import { failureText } from './failureText';
 import { LaunchButton } from './LaunchButton';
 import { launchState } from './launchState';
@@ -52,10 +60,13 @@ export function HomeScreen({
   onNavigate: (view: AppView) => void;
 }) {
   const { addToast } = useToast();
-  const { status, refresh } = useGameStatus();
-  const [downloading, setDownloading] = useState(() => activeDownload() !== null);
-  const [updateAvailable, setUpdateAvailable] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { status } = useGameStatus();
+  const work = useGameWork();
+  const downloading = work.download !== null;
+  const updateAvailable = work.updateAvailable;
+  // A launch failure is this view's own; a download failure is kept by the store across views.
+  const [launchError, setLaunchError] = useState<string | null>(null);
+  const error = launchError ?? work.downloadError;
   const alive = useRef(true);
   const { progress } = useDownloadProgress(downloading);
   const channel = settings.build_channel;
@@ -69,59 +80,39 @@ export function HomeScreen({
 
   useEffect(() => {
     checkForUpdates(channel).then(
-      (info) => alive.current && setUpdateAvailable(info.available),
+      (info) => setUpdateAvailable(info.available),
       () => {},
     );
   }, [channel]);
 
-  // A download started during an earlier visit still runs: follow it to its end.
-  useEffect(() => {
-    const running = activeDownload();
-    if (!running) return;
-    running.then(
-      () => {
-        if (!alive.current) return;
-        setUpdateAvailable(false);
-        void refresh().then(() => alive.current && setDownloading(false));
-      },
-      (e) => {
-        if (!alive.current) return;
-        setError(failureText(e, 'Download failed. Please try again.'));
-        setDownloading(false);
-      },
-    );
-  }, [refresh]);
-
   const state = launchState(status.running, status.installed, downloading, updateAvailable);
 
+  const clearErrors = () => {
+    setLaunchError(null);
+    dismissDownloadError();
+  };
+
+  // The store follows a download to its end, whichever view is shown then: the status is read
+  // again, the notice shown (DownloadEndNotice) or the failure kept for the banner.
   const onClick = useCallback(async () => {
-    if (status.running || downloading || activeDownload()) return;
-    setError(null);
+    if (status.running || activeDownload()) return;
+    setLaunchError(null);
+    dismissDownloadError();
     if (!status.installed || updateAvailable) {
       if (uninstallRunning()) {
-        setError(UNINSTALL_RUNNING_TEXT);
+        setLaunchError(UNINSTALL_RUNNING_TEXT);
         return;
       }
-      setDownloading(true);
-      try {
-        await startDownload(channel);
-        if (alive.current) setUpdateAvailable(false);
-        await refresh();
-        addToast('Game installed. Ready to engage.', 'success');
-      } catch (e) {
-        if (alive.current) setError(failureText(e, 'Download failed. Please try again.'));
-      } finally {
-        if (alive.current) setDownloading(false);
-      }
+      startDownload(channel).catch(() => {});
       return;
     }
     try {
       await launchGame(session.access_token, session.refresh_token);
       addToast('Game client launched. Good hunting, Commander.', 'info');
     } catch (e) {
-      if (alive.current) setError(failureText(e, 'Failed to launch game.'));
+      if (alive.current) setLaunchError(failureText(e, 'Failed to launch game.'));
     }
-  }, [status.running, status.installed, downloading, updateAvailable, channel, refresh, addToast, session]);
+  }, [status.running, status.installed, updateAvailable, channel, addToast, session]);
 
   const line = statusLine(status.running, status.installed, downloading, updateAvailable);
 
@@ -213,7 +204,7 @@ export function HomeScreen({
                 type="button"
                 className="btn btn-ghost"
                 style={{ padding: '2px 8px', fontSize: 10 }}
-                onClick={() => setError(null)}
+                onClick={clearErrors}
               >
                 DISMISS
               </button>

@@ -1,29 +1,23 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { getGameStatus } from '../api/commands';
-import { setGameRunning } from '../music/backgroundMusic';
 import type { GameStatus } from '../types';
+import { pollGameStatus, useGameWork } from './downloadTracker';
 
 export const STATUS_POLL_MS = 3_000;
 export const STATUS_POLL_RUNNING_MS = 8_000;
 
 const INITIAL_STATUS: GameStatus = { installed: false, running: false, version: 'checking...', install_path: '' };
 
-// Polls get_game_status: at once, then every 3 s, or every 8 s while the game runs.
+// Polls get_game_status: at once, then every 3 s, or every 8 s while the game runs. The status is
+// the page's last known one (kept by the game-work store), so a view built anew shows it at once.
 export function useGameStatus() {
-  const [status, setStatus] = useState<GameStatus>(INITIAL_STATUS);
+  const status = useGameWork().status ?? INITIAL_STATUS;
   const [error, setError] = useState<string | null>(null);
   const alive = useRef(true);
 
   const refresh = useCallback(async () => {
     try {
-      const reply = await getGameStatus();
-      if (!alive.current) {
-        setGameRunning(reply.running);
-        return;
-      }
-      setStatus(reply);
-      setGameRunning(reply.running);
-      setError(null);
+      await pollGameStatus();
+      if (alive.current) setError(null);
     } catch (e) {
       if (alive.current) setError(typeof e === 'string' ? e : String(e));
     }

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
-import { startDownload } from '../home/downloadTracker';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetGameWorkForTests, startDownload } from '../home/downloadTracker';
 import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import type { LauncherSettings, Session } from '../types';
 import { SettingsScreen } from './SettingsScreen';
@@ -12,6 +12,8 @@ const stored: LauncherSettings = {
   sound_effects: true,
   minimize_to_tray: true,
 };
+
+beforeEach(() => resetGameWorkForTests());
 
 function renderSettings(
   table: Parameters<typeof installFakeBridge>[0] = {},
@@ -208,5 +210,23 @@ describe('UninstallPanel', () => {
     expect(screen.queryByText(reason)).toBeNull();
     await click('CLICK AGAIN TO CONFIRM');
     expect(bridge.callsOf('uninstall_game')).toEqual([{}]);
+  });
+
+  it('keeps the install folder while a download runs: field, BROWSE and APPLY disabled with the reason', async () => {
+    const download = deferred<string>();
+    const { bridge } = renderSettings({ download_update: () => download.promise });
+    fireEvent.change(screen.getByLabelText('Install Path'), { target: { value: 'E:\\Elsewhere' } });
+    await act(async () => void startDownload('playtest'));
+    const reason = 'Wait for the download to finish before changing the install folder.';
+    expect(screen.getByTestId('path-locked').textContent).toBe(reason);
+    expect(screen.getByLabelText('Install Path')).toHaveProperty('disabled', true);
+    for (const name of ['BROWSE', 'APPLY']) expect(screen.getByRole('button', { name })).toHaveProperty('disabled', true);
+    await click('APPLY');
+    expect(bridge.callsOf('set_install_path')).toEqual([]);
+
+    await act(async () => download.resolve('0.9.1'));
+    expect(screen.queryByTestId('path-locked')).toBeNull();
+    await click('APPLY');
+    expect(bridge.callsOf('set_install_path')).toEqual([{ path: 'E:\\Elsewhere' }]);
   });
 });

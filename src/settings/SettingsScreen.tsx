@@ -1,6 +1,11 @@
 import { AnimatePresence, motion } from 'motion/react';
 import { useEffect, useRef, useState } from 'react';
 import { cleanErrorText } from '../api/cleanErrorText';
+import {
+  PATH_DURING_DOWNLOAD_TEXT,
+  PATH_DURING_UNINSTALL_TEXT,
+  useGameWork,
+} from '../home/downloadTracker';
 import { Pulsing } from '../login/PasswordResetPanel';
 import { getAppVersion, invoke, loadDialogApi } from '../shell-api';
 import type { LauncherSettings, Session } from '../types';
@@ -34,6 +39,9 @@ export function SettingsScreen({
   const [saved, setSaved] = useState(false);
   const [version, setVersion] = useState('1.0.0');
   const writing = useSettingsWriteRunning();
+  // A running download or uninstall keeps the folder it started with: no change until it ends.
+  const work = useGameWork();
+  const pathLocked = work.download !== null ? PATH_DURING_DOWNLOAD_TEXT : work.uninstall !== null ? PATH_DURING_UNINSTALL_TEXT : null;
   const [signingOut, setSigningOut] = useState(false);
   const signOutStarted = useRef(false);
   const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -116,6 +124,7 @@ export function SettingsScreen({
 
   const apply = () =>
     write(async () => {
+      if (pathLocked !== null) return;
       setPathError(null);
       if (path !== settings.install_path) {
         try {
@@ -219,16 +228,22 @@ export function SettingsScreen({
                 type="text"
                 aria-label="Install Path"
                 value={path}
+                disabled={pathLocked !== null}
                 style={{ fontSize: 12 }}
                 onChange={(e) => {
                   setPath(e.target.value);
                   setPathError(null);
                 }}
               />
-              <button type="button" className="btn" onClick={() => void browse()}>
+              <button type="button" className="btn" disabled={pathLocked !== null} onClick={() => void browse()}>
                 BROWSE
               </button>
             </div>
+            {pathLocked !== null && (
+              <div data-testid="path-locked" style={{ marginTop: 8, color: 'var(--text-dim)', fontSize: 12 }}>
+                {pathLocked}
+              </div>
+            )}
             {pathError !== null && (
               <div role="alert" style={{ marginTop: 8, color: 'var(--danger)', fontSize: 12 }}>
                 {pathError}
@@ -242,7 +257,12 @@ export function SettingsScreen({
           </SettingRow>
           {edited && (
             <div className="apply-row" style={{ display: 'flex', gap: 8, padding: '4px 20px 14px' }}>
-              <button type="button" className="btn btn-primary" disabled={writing} onClick={() => void apply()}>
+              <button
+                type="button"
+                className="btn btn-primary"
+                disabled={writing || pathLocked !== null}
+                onClick={() => void apply()}
+              >
                 APPLY
               </button>
               <button type="button" className="btn btn-ghost" onClick={cancel}>

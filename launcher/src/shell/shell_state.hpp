@@ -48,7 +48,8 @@ struct Shell : std::enable_shared_from_this<Shell> {
     bool ready = false;
     bool finished = false;
     int exit_code = 0;
-    int page_reloads = 0; // after crashes of the page's process, at most max_page_reloads
+    int page_reloads = 0;   // after crashes of the page's process, at most max_page_reloads
+    bool page_gone = false; // the page's process ended and no page has loaded since
 
     std::vector<EventListener> listeners;
     std::uint64_t next_listener_id = 1;

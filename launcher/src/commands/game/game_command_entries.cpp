@@ -3,6 +3,7 @@
 #include "commands/game/install_path_commands.hpp"
 #include "commands/game/launch_game.hpp"
 #include "commands/game/uninstall.hpp"
+#include "commands/running/game_work_guard.hpp"
 #include "dispatch/command_args.hpp"
 
 namespace veltrane {
@@ -10,6 +11,25 @@ namespace {
 
 CommandResult missing_app_handle(const PageCall& call) {
     return std::unexpected(fmt::format("command {} needs the application handle", call.name));
+}
+
+// {"work": "download" | "uninstall" | "install_path" | null, "run": number | null}
+json::Ordered game_work_to_ordered(const std::optional<RunningGameWork>& now) {
+    json::Ordered o = json::Ordered::object();
+    o["work"] = now ? json::Ordered(game_work_name(now->work)) : json::Ordered(nullptr);
+    o["run"] = now ? json::Ordered(now->run) : json::Ordered(nullptr);
+    return o;
+}
+
+// The ended work's answer as its own command gives it: a download its version, the others null.
+CommandResult ended_work_reply(std::expected<EndedGameWork, std::string> ended) {
+    if (!ended)
+        return std::unexpected(ended.error());
+    if (!ended->result)
+        return std::unexpected(ended->result.error());
+    if (ended->work == GameWork::download)
+        return reply_text(*ended->result);
+    return reply_null();
 }
 
 } // namespace
@@ -44,6 +64,16 @@ std::vector<CommandEntry> game_command_entries() {
              if (!call.app)
                  return missing_app_handle(call);
              return reply_from(uninstall_everything(*call.app));
+         }},
+        {"get_game_work", Runs::task,
+         [](const PageCall&) { return reply_json(game_work_to_ordered(running_game_work())); }},
+        {"wait_for_game_work", Runs::task,
+         [](const PageCall& call) -> CommandResult {
+             auto run = required_with<std::uint32_t>(
+                 call, "run", [](const json::Value& v) { return json::read_as<std::uint32_t>(v); });
+             if (!run)
+                 return std::unexpected(run.error());
+             return ended_work_reply(wait_for_game_work(*run));
          }},
     };
 }

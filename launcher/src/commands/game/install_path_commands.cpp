@@ -1,6 +1,7 @@
 #include "commands/game/install_path_commands.hpp"
 
 #include "commands/game/path_rules.hpp"
+#include "commands/running/game_work_guard.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "platform/files.hpp"
 
@@ -20,13 +21,7 @@ json::Value settings_object() {
     return std::move(*doc);
 }
 
-} // namespace
-
-std::string get_install_path() {
-    return path_text(resolve_install_path());
-}
-
-std::expected<void, std::string> set_install_path(const std::string& path) {
+std::expected<void, std::string> store_install_path(const std::string& path) {
     if (auto ok = check_install_path_text(path); !ok)
         return ok;
     if (auto dir = create_settings_dir(); !dir)
@@ -36,6 +31,22 @@ std::expected<void, std::string> set_install_path(const std::string& path) {
                   [](const json::Member& m) { return m.first == "install_path"; });
     settings.members.emplace_back("install_path", json::make_string(path));
     return replace_settings_file(json::write_sorted_indented(settings));
+}
+
+} // namespace
+
+std::string get_install_path() {
+    return path_text(resolve_install_path());
+}
+
+std::expected<void, std::string> set_install_path(const std::string& path) {
+    // A download or an uninstall under way keeps the folder it started with.
+    auto lease = begin_game_work(GameWork::install_path);
+    if (!lease)
+        return std::unexpected(lease.error());
+    auto r = store_install_path(path);
+    lease->finish(r);
+    return r;
 }
 
 } // namespace veltrane

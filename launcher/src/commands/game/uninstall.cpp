@@ -41,13 +41,8 @@ std::expected<void, std::string> remove_on_blocking_pool(const std::filesystem::
     return result.get();
 }
 
-} // namespace
-
-std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folders,
+std::expected<void, std::string> remove_game_files(const LauncherFolders& folders,
                                                    const RunningCheck& running) {
-    auto lease = begin_game_work(GameWork::uninstall);
-    if (!lease)
-        return std::unexpected(lease.error());
     if (running())
         return std::unexpected(close_the_game);
     if (!platform::metadata_readable(folders.install_dir))
@@ -60,12 +55,9 @@ std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folder
     return remove_on_blocking_pool(folders.install_dir);
 }
 
-std::expected<void, std::string> uninstall_everything_in(const LauncherFolders& folders,
-                                                         const RunningCheck& running,
-                                                         const LauncherProgram& program) {
-    auto lease = begin_game_work(GameWork::uninstall);
-    if (!lease)
-        return std::unexpected(lease.error());
+std::expected<void, std::string> remove_everything(const LauncherFolders& folders,
+                                                   const RunningCheck& running,
+                                                   const LauncherProgram& program) {
     if (running())
         return std::unexpected(close_the_game);
 
@@ -91,6 +83,29 @@ std::expected<void, std::string> uninstall_everything_in(const LauncherFolders& 
     if (program.exit)
         program.exit(0);
     return {};
+}
+
+} // namespace
+
+std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folders,
+                                                   const RunningCheck& running) {
+    auto lease = begin_game_work(GameWork::uninstall);
+    if (!lease)
+        return std::unexpected(lease.error());
+    auto r = remove_game_files(folders, running);
+    lease->finish(r);
+    return r;
+}
+
+std::expected<void, std::string> uninstall_everything_in(const LauncherFolders& folders,
+                                                         const RunningCheck& running,
+                                                         const LauncherProgram& program) {
+    auto lease = begin_game_work(GameWork::uninstall);
+    if (!lease)
+        return std::unexpected(lease.error());
+    auto r = remove_everything(folders, running, program);
+    lease->finish(r);
+    return r;
 }
 
 LauncherFolders launcher_folders(std::optional<std::filesystem::path> app_data_dir) {

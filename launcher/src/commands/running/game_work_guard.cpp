@@ -1,41 +1,122 @@
 #include "commands/running/game_work_guard.hpp"
 
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <fmt/format.h>
+#include <mutex>
 
 namespace veltrane {
 namespace {
 
-// -1: a download runs; 0: nothing; n > 0: n uninstalls run.
-std::atomic<int> game_work{0};
+struct Ended {
+    std::uint32_t run;
+    EndedGameWork how;
+};
+
+// How many ended runs stay known: enough for a follower that wakes after a later run has ended.
+constexpr std::size_t kept_endings = 8;
+
+struct GuardState {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::optional<RunningGameWork> running;
+    std::uint32_t last_run = 0;
+    std::deque<Ended> endings;
+};
+
+GuardState& guard() {
+    static GuardState state;
+    return state;
+}
+
+const char* refusal(GameWork running, GameWork asked) {
+    switch (running) {
+    case GameWork::download:
+        return asked == GameWork::download    ? download_already_running
+               : asked == GameWork::uninstall ? uninstall_during_download
+                                              : install_path_during_download;
+    case GameWork::uninstall:
+        return asked == GameWork::download    ? download_during_uninstall
+               : asked == GameWork::uninstall ? uninstall_already_running
+                                              : install_path_during_uninstall;
+    case GameWork::install_path:
+        break;
+    }
+    return work_during_install_path;
+}
+
+const Ended* find_ending(const GuardState& g, std::uint32_t run) {
+    for (const auto& e : g.endings)
+        if (e.run == run)
+            return &e;
+    return nullptr;
+}
 
 } // namespace
 
-GameWorkLease::GameWorkLease(GameWorkLease&& other) noexcept : work_(other.work_) {
+GameWorkLease::GameWorkLease(GameWorkLease&& other) noexcept
+    : work_(other.work_), run_(other.run_), result_(std::move(other.result_)) {
     other.held_ = false;
 }
 
 GameWorkLease::~GameWorkLease() {
     if (!held_)
         return;
-    if (work_ == GameWork::download)
-        game_work.store(0);
-    else
-        game_work.fetch_sub(1);
+    auto& g = guard();
+    {
+        std::lock_guard hold(g.lock);
+        g.running.reset();
+        g.endings.push_back(
+            {run_,
+             {work_, result_.value_or(std::unexpected(std::string("The work ended early.")))}});
+        if (g.endings.size() > kept_endings)
+            g.endings.pop_front();
+    }
+    g.ended.notify_all();
+}
+
+void GameWorkLease::finish(GameWorkResult result) {
+    result_ = std::move(result);
+}
+
+void GameWorkLease::finish(const std::expected<void, std::string>& result) {
+    result_ = result ? GameWorkResult(std::string()) : std::unexpected(result.error());
 }
 
 std::expected<GameWorkLease, std::string> begin_game_work(GameWork work) {
-    if (work == GameWork::download) {
-        int idle = 0;
-        if (game_work.compare_exchange_strong(idle, -1))
-            return GameWorkLease(work);
-        return std::unexpected(idle < 0 ? download_already_running : download_during_uninstall);
+    auto& g = guard();
+    std::lock_guard hold(g.lock);
+    if (g.running)
+        return std::unexpected(refusal(g.running->work, work));
+    g.running = RunningGameWork{work, ++g.last_run};
+    return GameWorkLease(work, g.last_run);
+}
+
+std::optional<RunningGameWork> running_game_work() {
+    auto& g = guard();
+    std::lock_guard hold(g.lock);
+    return g.running;
+}
+
+std::expected<EndedGameWork, std::string> wait_for_game_work(std::uint32_t run) {
+    auto& g = guard();
+    std::unique_lock hold(g.lock);
+    g.ended.wait(hold, [&] { return !g.running || g.running->run != run; });
+    if (const Ended* e = find_ending(g, run))
+        return e->how;
+    return std::unexpected(fmt::format("No game work {} is known.", run));
+}
+
+const char* game_work_name(GameWork work) {
+    switch (work) {
+    case GameWork::download:
+        return "download";
+    case GameWork::uninstall:
+        return "uninstall";
+    case GameWork::install_path:
+        break;
     }
-    int state = game_work.load();
-    do {
-        if (state < 0)
-            return std::unexpected(uninstall_during_download);
-    } while (!game_work.compare_exchange_weak(state, state + 1));
-    return GameWorkLease(work);
+    return "install_path";
 }
 
 } // namespace veltrane

@@ -1,13 +1,18 @@
 #pragma once
-// One download at a time, and no uninstall under it: a download owns the staging folder, the
-// progress counters and the install folder until it ends. Uninstalls may overlap each other.
+// One piece of game work at a time: a download owns the staging folder, the progress counters and
+// the install folder until it ends; an uninstall deletes that folder; a change of the install
+// folder would send a running download's files to one folder and the status check to another.
+// Each piece of work gets a run number, so that a page that opens while it runs can follow it to
+// its end.
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 namespace veltrane {
 
-enum class GameWork { download, uninstall };
+enum class GameWork { download, uninstall, install_path };
 
 inline constexpr const char* download_already_running =
     "A game download is already running. Wait for it to finish.";
@@ -15,6 +20,18 @@ inline constexpr const char* uninstall_during_download =
     "Wait for the game download to finish before uninstalling.";
 inline constexpr const char* download_during_uninstall =
     "The game is being uninstalled. Wait for it to finish before downloading.";
+inline constexpr const char* uninstall_already_running =
+    "The game is already being uninstalled. Wait for it to finish.";
+inline constexpr const char* install_path_during_download =
+    "Wait for the game download to finish before changing the install folder.";
+inline constexpr const char* install_path_during_uninstall =
+    "Wait for the uninstall to finish before changing the install folder.";
+inline constexpr const char* work_during_install_path =
+    "The install folder is being changed. Wait for it to finish.";
+
+// The answer a piece of work ended with: the download's version text, an empty text for the
+// others, or the failure text.
+using GameWorkResult = std::expected<std::string, std::string>;
 
 // Held for as long as the work runs; released when it goes out of scope.
 class GameWorkLease {
@@ -25,15 +42,37 @@ class GameWorkLease {
     GameWorkLease& operator=(const GameWorkLease&) = delete;
     ~GameWorkLease();
 
+    // Records how the work ended, for those who follow it; kept until the lease is released.
+    void finish(GameWorkResult result);
+    void finish(const std::expected<void, std::string>& result);
+
   private:
     friend std::expected<GameWorkLease, std::string> begin_game_work(GameWork work);
-    explicit GameWorkLease(GameWork work) : work_(work) {}
+    GameWorkLease(GameWork work, std::uint32_t run) : work_(work), run_(run) {}
     GameWork work_;
+    std::uint32_t run_;
+    std::optional<GameWorkResult> result_;
     bool held_ = true;
 };
 
-// The process-wide guard: refuses a download while any game work runs, and an uninstall while
-// a download runs, each with its text above.
+// The process-wide guard: refuses any game work while another runs, with the texts above.
 std::expected<GameWorkLease, std::string> begin_game_work(GameWork work);
+
+struct RunningGameWork {
+    GameWork work;
+    std::uint32_t run;
+};
+// The work that runs now, if any.
+std::optional<RunningGameWork> running_game_work();
+
+struct EndedGameWork {
+    GameWork work;
+    GameWorkResult result;
+};
+// Waits for run `run` to end and answers how it ended. Fails at once when that run is neither
+// running nor among the last ones that ended.
+std::expected<EndedGameWork, std::string> wait_for_game_work(std::uint32_t run);
+
+const char* game_work_name(GameWork work);
 
 } // namespace veltrane

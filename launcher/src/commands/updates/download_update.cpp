@@ -61,13 +61,12 @@ std::expected<void, std::string> fresh_staging_folder(const fs::path& install_di
 
 } // namespace
 
-std::expected<std::string, std::string>
-run_download_update(const UpdateContext& context, const std::optional<std::string>& requested,
-                    DownloadCounters& counters, const std::function<bool()>& game_running) {
-    // Two runs would share the staging folder and the counters: one at a time.
-    auto lease = begin_game_work(GameWork::download);
-    if (!lease)
-        return std::unexpected(lease.error());
+namespace {
+
+std::expected<std::string, std::string> download_steps(const UpdateContext& context,
+                                                       const std::optional<std::string>& requested,
+                                                       DownloadCounters& counters,
+                                                       const std::function<bool()>& game_running) {
     const std::string channel = requested.value_or("stable");
     if (game_running && game_running())
         return std::unexpected(
@@ -130,6 +129,20 @@ run_download_update(const UpdateContext& context, const std::optional<std::strin
 
     remove_owned_folder(staging);
     return manifest->version;
+}
+
+} // namespace
+
+std::expected<std::string, std::string>
+run_download_update(const UpdateContext& context, const std::optional<std::string>& requested,
+                    DownloadCounters& counters, const std::function<bool()>& game_running) {
+    // Two runs would share the staging folder and the counters: one at a time.
+    auto lease = begin_game_work(GameWork::download);
+    if (!lease)
+        return std::unexpected(lease.error());
+    auto result = download_steps(context, requested, counters, game_running);
+    lease->finish(result);
+    return result;
 }
 
 } // namespace veltrane

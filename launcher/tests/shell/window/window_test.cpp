@@ -160,6 +160,19 @@ std::vector<GtkButton*> buttons_of(GtkMessageDialog* dialog) {
     return out;
 }
 
+// The colour the display shows a quarter into the window (clear of a centred dialog), 0xRRGGBB.
+std::uint32_t shown_colour_off_centre(GtkWidget* window) {
+    GdkWindow* w = gtk_widget_get_window(window);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(w, gdk_window_get_width(w) / 4,
+                                                 gdk_window_get_height(w) / 4, 1, 1);
+    if (!shot)
+        return 0xffffffffu;
+    const guchar* p = gdk_pixbuf_read_pixels(shot);
+    std::uint32_t rgb = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    g_object_unref(shot);
+    return rgb;
+}
+
 // After the last reload the window is not left dead: a native message offers a restart or quitting.
 TEST(ShellWindow, APageThatKeepsCrashingEndsInARestartOrQuitChoice) {
     ShellHarness h;
@@ -180,6 +193,11 @@ TEST(ShellWindow, APageThatKeepsCrashingEndsInARestartOrQuitChoice) {
     for (GtkButton* b : buttons)
         labels.emplace_back(gtk_button_get_label(b));
     ASSERT_EQ(labels, (std::vector<std::string>{"Quit", "Restart"}));
+    // Behind the message the window keeps the page's background, not an empty frame.
+    std::uint32_t shown = 0;
+    EXPECT_TRUE(pump_until(
+        [&] { return (shown = shown_colour_off_centre(GTK_WIDGET(h.window()))) == 0x05070cu; }, 5s))
+        << std::hex << shown;
 
     // Quitting ends the loop like closing the window.
     gtk_button_clicked(buttons[0]);
