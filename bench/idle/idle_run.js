@@ -34,7 +34,8 @@ if (binaries.length === 0 || !(rounds > 0) || !(sampleMs > 0)) {
   console.error('usage: node idle_run.js [--rounds N] [--sample-s S] BINARY [BINARY...]');
   process.exit(2);
 }
-const SCREENSHOTS = process.env.IDLE_SCREENSHOTS; // a name prefix: screenshots of each view when set
+// When set, a name prefix: screenshots of each view land in e2e/artifacts/ as PREFIX-RUN-VIEW.png.
+const SCREENSHOTS = process.env.IDLE_SCREENSHOTS;
 
 const TICKS = 100; // USER_HZ on Linux
 const WEB_PROCESSES = new Set(['WebKitWebProcess', 'WebKitNetworkProcess', 'WebKitGPUProcess']);
@@ -149,7 +150,7 @@ async function oneRun(binary, run) {
   let session;
   let releaseLock;
   const result = { binary, cpu: {}, viewChangeMs: {} };
-  const shot = async (name) => SCREENSHOTS && screenshot(session, `${SCREENSHOTS}-${name}`, 0);
+  const shot = async (name) => SCREENSHOTS && screenshot(session, `${SCREENSHOTS}-${run}-${name}`, 0);
   try {
     session = await openLauncher(desktop, {
       binary,
@@ -214,9 +215,27 @@ async function oneRun(binary, run) {
   }
 }
 
+// The goals: web processes at most 0.10 of a core at rest and 0.25 during a download; each view
+// change within its two halves of 0.3 s.
+const GOALS = { signIn: 0.1, home: 0.1, homeInstalled: 0.1, download: 0.25, minimised: 0.1 };
+const VIEW_CHANGE_MS = 600;
+function report(result) {
+  const { cpu } = result;
+  const lines = [`${result.binary}:`];
+  for (const [state, figure] of Object.entries(cpu)) {
+    const goal = GOALS[state] ? `  goal <= ${GOALS[state].toFixed(2)} ${figure.web <= GOALS[state] ? 'met' : 'NOT met'}` : '';
+    const beside = state === 'staticPage' ? '' : `  (static page ${cpu.staticPage.web.toFixed(3)}, ratio ${(figure.web / cpu.staticPage.web).toFixed(1)})`;
+    lines.push(`  ${state.padEnd(14)} web ${figure.web.toFixed(3)} CPU-s/s  launcher ${figure.launcher.toFixed(3)}  load ${figure.load}${beside}${goal}`);
+  }
+  for (const [change, ms] of Object.entries(result.viewChangeMs))
+    lines.push(`  ${change.padEnd(14)} ${ms} ms  goal <= ${VIEW_CHANGE_MS} ${ms >= 0 && ms <= VIEW_CHANGE_MS ? 'met' : 'NOT met'}`);
+  return lines.join('\n');
+}
+
 let run = 0;
 for (let r = 0; r < rounds; r++)
   for (const binary of binaries) {
     const result = await oneRun(binary, ++run);
     console.log(JSON.stringify({ round: r + 1, ...result }));
+    console.log(report(result));
   }
