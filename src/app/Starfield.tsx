@@ -1,4 +1,5 @@
 import { useEffect, useRef } from 'react';
+import { fillEllipse } from './backdropOverlay';
 import { paceFrames } from './paceFrames';
 
 export interface Star {
@@ -45,18 +46,16 @@ export const STAR_FRAME_MS = 300;
 // changes): the same pixels as drawing them first on every frame.
 export function drawNebula(ctx: CanvasRenderingContext2D, width: number, height: number) {
   ctx.clearRect(0, 0, width, height);
-  const g1 = ctx.createRadialGradient(0.3 * width, 0.4 * height, 0, 0.3 * width, 0.4 * height, 0.5 * width);
-  g1.addColorStop(0, 'rgba(0, 60, 100, 0.04)');
-  g1.addColorStop(0.5, 'rgba(0, 30, 60, 0.02)');
-  g1.addColorStop(1, 'transparent');
-  ctx.fillStyle = g1;
-  ctx.fillRect(0, 0, width, height);
-  const g2 = ctx.createRadialGradient(0.75 * width, 0.65 * height, 0, 0.75 * width, 0.65 * height, 0.4 * width);
-  g2.addColorStop(0, 'rgba(100, 30, 0, 0.03)');
-  g2.addColorStop(0.6, 'rgba(50, 10, 0, 0.01)');
-  g2.addColorStop(1, 'transparent');
-  ctx.fillStyle = g2;
-  ctx.fillRect(0, 0, width, height);
+  fillEllipse(ctx, width, height, [0.3 * width, 0.4 * height, 0.5 * width, 0.5 * width], [
+    [0, 'rgba(0, 60, 100, 0.04)'],
+    [0.5, 'rgba(0, 30, 60, 0.02)'],
+    [1, 'transparent'],
+  ]);
+  fillEllipse(ctx, width, height, [0.75 * width, 0.65 * height, 0.4 * width, 0.4 * width], [
+    [0, 'rgba(100, 30, 0, 0.03)'],
+    [0.6, 'rgba(50, 10, 0, 0.01)'],
+    [1, 'transparent'],
+  ]);
 }
 
 // One frame of the stars: each twinkles one step on and is drawn shifted against the pointer.

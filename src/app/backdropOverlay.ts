@@ -14,8 +14,8 @@ export function overlayNoiseUrl(overlay: Element): string | null {
 }
 
 // A radial gradient filling the whole canvas with an elliptic ending shape of radii rx, ry centred
-// at (cx, cy); `stops` as [offset, colour].
-function fillEllipse(
+// at (cx, cy) (a circle when they are equal); `stops` as [offset, colour].
+export function fillEllipse(
   ctx: CanvasRenderingContext2D,
   width: number,
   height: number,
