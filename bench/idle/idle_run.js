@@ -132,6 +132,29 @@ async function viewChange(session, label, scope, want) {
   return session.executeAsync(VIEW_CHANGE, [button, want]);
 }
 
+// download_update refuses while a game program runs anywhere on the machine (the system task list);
+// a road of another checkout may still be ending its stand-in game.
+const gameRunning = () =>
+  readdirSync('/proc').some((entry) => /^\d+$/.test(entry) && exeName(entry) === 'Veltrane.exe');
+
+// Presses DEPLOY and waits for the first progress; a refusal (the error banner) is tried again
+// once no game runs, up to three times.
+async function startDownload(session) {
+  for (let attempt = 1; ; attempt++) {
+    const deadline = Date.now() + 120_000;
+    while (gameRunning() && Date.now() < deadline) await sleep(500);
+    await session.execute("document.querySelector('.launch-button').click()");
+    const outcome = await waitFor(
+      session,
+      "return parseInt(document.querySelector('[data-testid=launch-percent]')?.innerText ?? '0', 10) > 0 ? 'started' : document.querySelector('.home-screen .error-banner')?.innerText ?? null",
+      { timeoutMs: 30_000, what: 'download progress or a refusal' },
+    );
+    if (outcome === 'started') return;
+    if (attempt === 3) throw new Error(`the download did not start: ${outcome}`);
+    await sleep(3_000);
+  }
+}
+
 // Twelve files of 2 MiB at 192 KiB/s per response, four at a time: the download lasts about
 // 30 s, longer than the sample.
 async function makeCdn(root) {
@@ -176,12 +199,8 @@ async function oneRun(binary, run) {
     await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'not_installed'", { timeoutMs: 20_000, what: 'DEPLOY' });
     await sleep(2_000);
 
-    releaseLock = await holdGameLock(); // no stand-in game of another road runs meanwhile
-    await session.execute("document.querySelector('.launch-button').click()");
-    await waitFor(session, "return parseInt(document.querySelector('[data-testid=launch-percent]')?.innerText ?? '0', 10) > 0", {
-      timeoutMs: 30_000,
-      what: 'download progress',
-    });
+    releaseLock = await holdGameLock(); // no stand-in game of another road starts meanwhile
+    await startDownload(session);
     await shot('downloading');
     result.cpu.download = await sampleCpu(tag, binary, sampleMs);
     await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'ready'", { timeoutMs: 120_000, what: 'the install to end' });
