@@ -1,6 +1,8 @@
 import { useEffect, useRef } from 'react';
+import { fillEllipse } from './backdropOverlay';
+import { paceFrames } from './paceFrames';
 
-interface Star {
+export interface Star {
   x: number;
   y: number;
   z: number;
@@ -34,21 +36,88 @@ export function starColor(z: number): string {
   return `${r}, ${g}, ${b}`;
 }
 
-// The animated background: 400 twinkling stars with a slight parallax against the pointer. Stars
-// are plain records updated in place each frame; nothing here re-renders a component.
+// The twinkle advances once per drawn frame, and at rest the field is drawn at most this often:
+// the slow twinkle needs no more, and each drawn frame repaints the whole window. A pointer move is
+// drawn on the next display frame.
+export const STAR_FRAME_MS = 300;
+
+// The two faint nebula glows under the stars. They never change between frames, so they are
+// drawn once into a canvas of their own below the stars (and again when the window's size
+// changes): the same pixels as drawing them first on every frame.
+export function drawNebula(ctx: CanvasRenderingContext2D, width: number, height: number) {
+  ctx.clearRect(0, 0, width, height);
+  fillEllipse(ctx, width, height, [0.3 * width, 0.4 * height, 0.5 * width, 0.5 * width], [
+    [0, 'rgba(0, 60, 100, 0.04)'],
+    [0.5, 'rgba(0, 30, 60, 0.02)'],
+    [1, 'transparent'],
+  ]);
+  fillEllipse(ctx, width, height, [0.75 * width, 0.65 * height, 0.4 * width, 0.4 * width], [
+    [0, 'rgba(100, 30, 0, 0.03)'],
+    [0.6, 'rgba(50, 10, 0, 0.01)'],
+    [1, 'transparent'],
+  ]);
+}
+
+// One frame of the stars: each twinkles one step on and is drawn shifted against the pointer.
+export function drawStars(
+  ctx: CanvasRenderingContext2D,
+  stars: Star[],
+  width: number,
+  height: number,
+  pointer: { x: number; y: number },
+) {
+  ctx.clearRect(0, 0, width, height);
+  const dx = pointer.x - 0.5;
+  const dy = pointer.y - 0.5;
+  for (const s of stars) {
+    s.pulse += s.pulseSpeed;
+    const shift = 15 * s.z;
+    const px = s.x - dx * shift;
+    const py = s.y - dy * shift;
+    const a = Math.min(1, s.brightness * (0.7 + 0.3 * Math.sin(s.pulse)));
+    // The colour stays fixed per star; its opacity goes in as the global alpha, which spares
+    // parsing a colour text twice per star and frame.
+    ctx.fillStyle = `rgb(${starColor(s.z)})`;
+    ctx.globalAlpha = a;
+    ctx.beginPath();
+    ctx.arc(px, py, s.size, 0, Math.PI * 2);
+    ctx.fill();
+    if (s.z > 0.6) {
+      ctx.globalAlpha = 0.08 * a;
+      ctx.beginPath();
+      ctx.arc(px, py, 3 * s.size, 0, Math.PI * 2);
+      ctx.fill();
+    }
+  }
+  ctx.globalAlpha = 1;
+}
+
+const LAYER = { position: 'fixed', inset: 0, zIndex: 0, pointerEvents: 'none' } as const;
+
+// The animated background: 400 twinkling stars with a slight parallax against the pointer, over
+// the nebula glows. Stars are plain records updated in place each frame; nothing here re-renders a
+// component.
 export function Starfield() {
+  const nebulaRef = useRef<HTMLCanvasElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
 
   useEffect(() => {
     const canvas = canvasRef.current;
+    const nebula = nebulaRef.current;
     const ctx = canvas?.getContext('2d');
-    if (!canvas || !ctx) return;
+    const nebulaCtx = nebula?.getContext('2d');
+    if (!canvas || !nebula || !ctx || !nebulaCtx) return;
     let width = window.innerWidth;
     let height = window.innerHeight;
-    canvas.width = width;
-    canvas.height = height;
+    const size = () => {
+      canvas.width = nebula.width = width;
+      canvas.height = nebula.height = height;
+      drawNebula(nebulaCtx, width, height);
+    };
+    size();
     const stars = createStars(width, height);
     const pointer = { x: 0.5, y: 0.5 };
+    const frames = paceFrames(() => drawStars(ctx, stars, width, height, pointer), STAR_FRAME_MS);
 
     // Stars keep their relative place when the window changes size, so a grown window has stars
     // over its whole area.
@@ -59,68 +128,30 @@ export function Starfield() {
         s.x = (s.x / width) * w;
         s.y = (s.y / height) * h;
       }
-      width = canvas.width = w;
-      height = canvas.height = h;
+      width = w;
+      height = h;
+      size();
+      frames.request();
     };
     const onMove = (e: MouseEvent) => {
       pointer.x = e.clientX / width;
       pointer.y = e.clientY / height;
+      frames.request();
     };
     window.addEventListener('resize', onResize);
     window.addEventListener('mousemove', onMove);
 
-    let frame = 0;
-    const draw = () => {
-      ctx.clearRect(0, 0, width, height);
-      const g1 = ctx.createRadialGradient(0.3 * width, 0.4 * height, 0, 0.3 * width, 0.4 * height, 0.5 * width);
-      g1.addColorStop(0, 'rgba(0, 60, 100, 0.04)');
-      g1.addColorStop(0.5, 'rgba(0, 30, 60, 0.02)');
-      g1.addColorStop(1, 'transparent');
-      ctx.fillStyle = g1;
-      ctx.fillRect(0, 0, width, height);
-      const g2 = ctx.createRadialGradient(0.75 * width, 0.65 * height, 0, 0.75 * width, 0.65 * height, 0.4 * width);
-      g2.addColorStop(0, 'rgba(100, 30, 0, 0.03)');
-      g2.addColorStop(0.6, 'rgba(50, 10, 0, 0.01)');
-      g2.addColorStop(1, 'transparent');
-      ctx.fillStyle = g2;
-      ctx.fillRect(0, 0, width, height);
-
-      const dx = pointer.x - 0.5;
-      const dy = pointer.y - 0.5;
-      for (const s of stars) {
-        s.pulse += s.pulseSpeed;
-        const shift = 15 * s.z;
-        const px = s.x - dx * shift;
-        const py = s.y - dy * shift;
-        const a = Math.min(1, s.brightness * (0.7 + 0.3 * Math.sin(s.pulse)));
-        const rgb = starColor(s.z);
-        ctx.fillStyle = `rgba(${rgb}, ${a})`;
-        ctx.beginPath();
-        ctx.arc(px, py, s.size, 0, Math.PI * 2);
-        ctx.fill();
-        if (s.z > 0.6) {
-          ctx.fillStyle = `rgba(${rgb}, ${0.08 * a})`;
-          ctx.beginPath();
-          ctx.arc(px, py, 3 * s.size, 0, Math.PI * 2);
-          ctx.fill();
-        }
-      }
-      frame = requestAnimationFrame(draw);
-    };
-    frame = requestAnimationFrame(draw);
-
     return () => {
-      cancelAnimationFrame(frame);
+      frames.stop();
       window.removeEventListener('resize', onResize);
       window.removeEventListener('mousemove', onMove);
     };
   }, []);
 
   return (
-    <canvas
-      ref={canvasRef}
-      className="starfield"
-      style={{ position: 'fixed', inset: 0, zIndex: 0, pointerEvents: 'none' }}
-    />
+    <>
+      <canvas ref={nebulaRef} className="starfield-nebula" style={LAYER} />
+      <canvas ref={canvasRef} className="starfield" style={LAYER} />
+    </>
   );
 }

@@ -85,13 +85,7 @@ export function LaunchButton({
   return (
     <div className="launch-button-wrap" data-state={state}>
       <div className={`launch-glow${look === 'running' ? ' running' : ''}`} style={{ opacity: glowOpacity }} />
-      {look === 'actionable' && (
-        <motion.div
-          className="launch-ring"
-          animate={{ opacity: [0.5, 0], scale: [1, 1.045] }}
-          transition={{ duration: 2.2, repeat: Infinity, ease: 'easeOut' }}
-        />
-      )}
+      {look === 'actionable' && <div className="launch-ring pulsing" />}
       <button
         type="button"
         className={`launch-button ${look}`}
@@ -103,12 +97,7 @@ export function LaunchButton({
         {look === 'downloading' && (
           <>
             <div className="launch-fill" style={{ width: `${p}%` }} />
-            <motion.div
-              className="launch-band"
-              initial={{ left: '-30%' }}
-              animate={{ left: '100%' }}
-              transition={{ duration: 1.8, repeat: Infinity, ease: 'linear' }}
-            />
+            <div className="launch-band sweeping" />
           </>
         )}
         {look === 'actionable' && (
@@ -133,13 +122,9 @@ export function LaunchButton({
         <span className="launch-indicator">
           {look === 'actionable' && <Arrowhead color="#1a1204" filled />}
           {look === 'running' && (
-            <motion.span
-              style={{ display: 'flex' }}
-              animate={{ opacity: [1, 0.4, 1] }}
-              transition={{ duration: 2.2, repeat: Infinity }}
-            >
+            <span className="launch-arrow-pulse">
               <Arrowhead color="var(--success)" filled={false} />
-            </motion.span>
+            </span>
           )}
           {look === 'downloading' &&
             (finishing ? (

@@ -1,0 +1,260 @@
+// What the window's web processes cost while the page rests: the real launcher in a test desktop
+// (Xvfb, WebKitWebDriver, --automation, development sign-in, a stand-in game server and a throttled
+// local CDN), driven over WebDriver through the sign-in view, the home view, a download, the
+// window minimised, and last the same window showing a static page. For each state: CPU seconds
+// per second of the web processes (WebKit's web, network and GPU processes of this launcher) and of
+// the launcher's own process over a sample, with the load average at its end. Also the time each
+// view change takes from the click to the incoming view standing still and opaque.
+//   node bench/idle/idle_run.js [--rounds N] [--sample-s S] BINARY [BINARY...]
+// Several binaries run in turn, round after round, so that they meet the same machine load.
+// Prints one JSON line per run.
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { basename, join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { startGameServer } from '../../e2e/fixtures/game-server.js';
+import { publishBuild, pseudoRandomBytes } from '../../e2e/fixtures/sample-build.js';
+import { serveDirectory } from '../../e2e/fixtures/static-server.js';
+import { startDesktop } from '../../e2e/support/desktop.js';
+import { holdGameLock } from '../../e2e/support/game-lock.js';
+import { openLauncher, screenshot, typeInto, waitFor, waitForText } from '../../e2e/support/launcher.js';
+import { setWindowShown } from './x_window.js';
+
+const args = process.argv.slice(2);
+let rounds = 1;
+let sampleMs = 10_000;
+const binaries = [];
+for (let i = 0; i < args.length; i++) {
+  if (args[i] === '--rounds') rounds = Number(args[++i]);
+  else if (args[i] === '--sample-s') sampleMs = Number(args[++i]) * 1000;
+  else binaries.push(args[i]);
+}
+if (binaries.length === 0 || !(rounds > 0) || !(sampleMs > 0)) {
+  console.error('usage: node idle_run.js [--rounds N] [--sample-s S] BINARY [BINARY...]');
+  process.exit(2);
+}
+// When set, a name prefix: screenshots of each view land in e2e/artifacts/ as PREFIX-RUN-VIEW.png.
+const SCREENSHOTS = process.env.IDLE_SCREENSHOTS;
+
+const TICKS = 100; // USER_HZ on Linux
+const WEB_PROCESSES = new Set(['WebKitWebProcess', 'WebKitNetworkProcess', 'WebKitGPUProcess']);
+
+function exeName(pid) {
+  try {
+    return basename(readlinkSync(`/proc/${pid}/exe`).replace(/ \(deleted\)$/, ''));
+  } catch {
+    return null;
+  }
+}
+
+function tagged(pid, tag) {
+  try {
+    return readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0').includes(`VELTRANE_BENCH_TAG=${tag}`);
+  } catch {
+    return false;
+  }
+}
+
+// The processes of one launcher run, found by the tag in their environment (WebKit's helpers
+// inherit it): { launcher: [pid], web: [pid...] }.
+function processesOf(tag, binary) {
+  const found = { launcher: [], web: [] };
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || !tagged(entry, tag)) continue;
+    const name = exeName(entry);
+    if (name === basename(binary)) found.launcher.push(Number(entry));
+    else if (WEB_PROCESSES.has(name)) found.web.push(Number(entry));
+  }
+  return found;
+}
+
+function cpuTicks(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return Number(fields[11]) + Number(fields[12]); // utime + stime
+  } catch {
+    return 0;
+  }
+}
+
+const loadAverage = () => Number(readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
+
+// CPU seconds per second of the web processes and of the launcher over `ms`.
+async function sampleCpu(tag, binary, ms) {
+  const before = processesOf(tag, binary);
+  const sum = (pids) => pids.reduce((s, p) => s + cpuTicks(p), 0);
+  const w0 = sum(before.web);
+  const l0 = sum(before.launcher);
+  const t0 = process.hrtime.bigint();
+  await sleep(ms);
+  const seconds = Number(process.hrtime.bigint() - t0) / 1e9;
+  const after = processesOf(tag, binary);
+  if (after.web.join() !== before.web.join()) throw new Error(`the web processes changed during the sample: ${before.web} -> ${after.web}`);
+  const round3 = (v) => Math.round(v * 1000) / 1000;
+  return {
+    web: round3((sum(after.web) - w0) / TICKS / seconds),
+    launcher: round3((sum(after.launcher) - l0) / TICKS / seconds),
+    load: loadAverage(),
+  };
+}
+
+// Run in the page: clicks the button, then answers (async) the milliseconds until the view item
+// keyed `arguments[1]` is in place (opacity 1, no offset) and the one it replaced has gone.
+const VIEW_CHANGE = `
+  const [button, want, done] = arguments;
+  const t0 = performance.now();
+  const inPlace = () => {
+    const items = document.querySelectorAll('[data-view]');
+    if (items.length !== 1 || items[0].dataset.view !== want) return false;
+    const style = getComputedStyle(items[0]);
+    const m = new DOMMatrixReadOnly(style.transform === 'none' ? undefined : style.transform);
+    return style.opacity === '1' && Math.abs(m.m41) < 0.01 && Math.abs(m.m42) < 0.01;
+  };
+  const timer = setInterval(() => {
+    if (inPlace()) {
+      clearInterval(timer);
+      done(Math.round(performance.now() - t0));
+    } else if (performance.now() - t0 > 20000) {
+      clearInterval(timer);
+      done(-1);
+    }
+  }, 5);
+  button.click();`;
+
+const BUTTON = `
+  const [label, scope] = arguments;
+  return [...document.querySelectorAll(scope + ' button')].find((b) => b.innerText.replace(/\\s+/g, ' ').trim() === label) ?? null;`;
+
+async function viewChange(session, label, scope, want) {
+  const button = await waitFor(session, BUTTON, { args: [label, scope], what: `the button "${label}"`, timeoutMs: 20_000 });
+  return session.executeAsync(VIEW_CHANGE, [button, want]);
+}
+
+// download_update refuses while a game program runs anywhere on the machine (the system task list);
+// a road of another checkout may still be ending its stand-in game.
+const gameRunning = () =>
+  readdirSync('/proc').some((entry) => /^\d+$/.test(entry) && exeName(entry) === 'Veltrane.exe');
+
+// Presses DEPLOY and waits for the first progress; a refusal (the error banner) is tried again
+// once no game runs, up to three times.
+async function startDownload(session) {
+  for (let attempt = 1; ; attempt++) {
+    const deadline = Date.now() + 120_000;
+    while (gameRunning() && Date.now() < deadline) await sleep(500);
+    await session.execute("document.querySelector('.launch-button').click()");
+    const outcome = await waitFor(
+      session,
+      "return parseInt(document.querySelector('[data-testid=launch-percent]')?.innerText ?? '0', 10) > 0 ? 'started' : document.querySelector('.home-screen .error-banner')?.innerText ?? null",
+      { timeoutMs: 30_000, what: 'download progress or a refusal' },
+    );
+    if (outcome === 'started') return;
+    if (attempt === 3) throw new Error(`the download did not start: ${outcome}`);
+    await sleep(3_000);
+  }
+}
+
+// Twelve files of 2 MiB at 192 KiB/s per response, four at a time: the download lasts about
+// 30 s, longer than the sample.
+async function makeCdn(root) {
+  await mkdir(join(root, 'cdn'));
+  const content = Array.from({ length: 12 }, (_, i) => ({ path: `data/part-${i}.pak`, bytes: pseudoRandomBytes(2 * 1024 * 1024, 300 + i), compress: false }));
+  await publishBuild(join(root, 'cdn'), { version: '0.9.0', content });
+  return serveDirectory(join(root, 'cdn'), { bytesPerSecond: 192 * 1024 });
+}
+
+async function oneRun(binary, run) {
+  const root = await mkdtemp(join(tmpdir(), 'veltrane-bench-idle-'));
+  const server = await startGameServer();
+  const cdn = await makeCdn(root);
+  const desktop = await startDesktop(root);
+  const tag = `${process.pid}-${run}-${Date.now()}`;
+  let session;
+  let releaseLock;
+  const result = { binary, cpu: {}, viewChangeMs: {} };
+  const shot = async (name) => SCREENSHOTS && screenshot(session, `${SCREENSHOTS}-${run}-${name}`, 0);
+  try {
+    session = await openLauncher(desktop, {
+      binary,
+      env: { KESS_DEV_MODE: '1', KESS_NAKAMA_URL: server.url, KESS_NAKAMA_KEY: server.serverKey, KESS_CDN_URL: cdn.url, VELTRANE_BENCH_TAG: tag },
+    });
+    await waitForText(session, 'COME ABOARD', 30_000);
+    await sleep(3_000); // the view's entry is over
+    await shot('sign-in');
+    result.cpu.signIn = await sampleCpu(tag, binary, sampleMs);
+
+    await typeInto(session, 'input[type="email"]', 'pilot@fleet.test');
+    await typeInto(session, 'input[type="password"]', 'anything-goes');
+    result.viewChangeMs.signInToHome = await viewChange(session, 'COME ABOARD', '.login-screen', 'home');
+    await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'not_installed'", { timeoutMs: 20_000, what: 'DEPLOY' });
+    await sleep(3_000);
+    await shot('home');
+    result.cpu.home = await sampleCpu(tag, binary, sampleMs);
+
+    result.viewChangeMs.homeToSettings = await viewChange(session, 'SETTINGS', '.home-screen', 'settings');
+    await sleep(1_000);
+    await shot('settings');
+    result.viewChangeMs.settingsToHome = await viewChange(session, 'BACK', '.settings-screen', 'home');
+    await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'not_installed'", { timeoutMs: 20_000, what: 'DEPLOY' });
+    await sleep(2_000);
+
+    releaseLock = await holdGameLock(); // no stand-in game of another road starts meanwhile
+    await startDownload(session);
+    await shot('downloading');
+    result.cpu.download = await sampleCpu(tag, binary, sampleMs);
+    await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'ready'", { timeoutMs: 120_000, what: 'the install to end' });
+    await releaseLock();
+    releaseLock = null;
+    await sleep(5_000); // the success toast has gone
+
+    result.cpu.homeInstalled = await sampleCpu(tag, binary, sampleMs);
+    await setWindowShown(desktop.display, 'Veltrane', false);
+    await waitFor(session, 'return document.visibilityState === "hidden"', { what: 'the page hidden' });
+    await sleep(1_000);
+    result.cpu.minimised = await sampleCpu(tag, binary, sampleMs);
+    await setWindowShown(desktop.display, 'Veltrane', true);
+    await waitFor(session, 'return document.visibilityState === "visible"', { what: 'the page shown' });
+
+    // The same window and web process, showing a static page: the page's own stylesheet, which
+    // the web view shows as plain text, without script or animation.
+    const stylesheet = await session.execute('return document.querySelector("link[rel=stylesheet]").href');
+    await session.call('POST', '/url', { url: stylesheet });
+    await waitFor(session, 'return document.readyState === "complete" && !document.querySelector("#root")', { what: 'the static page' });
+    await sleep(3_000);
+    result.cpu.staticPage = await sampleCpu(tag, binary, sampleMs);
+    return result;
+  } finally {
+    await releaseLock?.();
+    await session?.delete().catch(() => {});
+    await desktop.stop();
+    await cdn.close();
+    await server.close();
+    await rm(root, { recursive: true, force: true });
+  }
+}
+
+// The goals: web processes at most 0.10 of a core at rest and 0.25 during a download; each view
+// change within its two halves of 0.3 s.
+const GOALS = { signIn: 0.1, home: 0.1, homeInstalled: 0.1, download: 0.25, minimised: 0.1 };
+const VIEW_CHANGE_MS = 600;
+function report(result) {
+  const { cpu } = result;
+  const lines = [`${result.binary}:`];
+  for (const [state, figure] of Object.entries(cpu)) {
+    const goal = GOALS[state] ? `  goal <= ${GOALS[state].toFixed(2)} ${figure.web <= GOALS[state] ? 'met' : 'NOT met'}` : '';
+    const beside = state === 'staticPage' ? '' : `  (static page ${cpu.staticPage.web.toFixed(3)}, ratio ${(figure.web / cpu.staticPage.web).toFixed(1)})`;
+    lines.push(`  ${state.padEnd(14)} web ${figure.web.toFixed(3)} CPU-s/s  launcher ${figure.launcher.toFixed(3)}  load ${figure.load}${beside}${goal}`);
+  }
+  for (const [change, ms] of Object.entries(result.viewChangeMs))
+    lines.push(`  ${change.padEnd(14)} ${ms} ms  goal <= ${VIEW_CHANGE_MS} ${ms >= 0 && ms <= VIEW_CHANGE_MS ? 'met' : 'NOT met'}`);
+  return lines.join('\n');
+}
+
+let run = 0;
+for (let r = 0; r < rounds; r++)
+  for (const binary of binaries) {
+    const result = await oneRun(binary, ++run);
+    console.log(JSON.stringify({ round: r + 1, ...result }));
+    console.log(report(result));
+  }
