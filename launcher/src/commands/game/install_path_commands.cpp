@@ -2,6 +2,7 @@
 
 #include "commands/game/path_rules.hpp"
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/install_journal.hpp"
 #include "platform/files.hpp"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ std::string get_install_path() {
 std::expected<void, std::string> set_install_path(const std::string& path) {
     if (auto ok = check_install_path_text(path); !ok)
         return ok;
+    // The old folder's cut-short install is put right while it is still the one looked after.
+    if (auto settled = settle_install_folder(resolve_install_path()); !settled)
+        return settled;
     if (auto dir = create_settings_dir(); !dir)
         return dir;
     json::Value settings = settings_object();
