@@ -1,7 +1,9 @@
 #include "http/http_client.hpp"
 #include "support/fixture_server.hpp"
+#ifndef _WIN32 // the https host with its test authority: Linux only (windows_left_out.txt)
 #include "support/update_release_host.hpp"
 #include "support/update_sandbox.hpp"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,7 @@ TEST(HttpClient, AStatusIsAResponseAndNoServerIsAFailure) {
     EXPECT_FALSE(bad);
 }
 
+#ifndef _WIN32
 TEST(HttpClient, AnHttpsRequestFollowsRedirectsOnlyToHttps) {
     test::TempFolder folder;
     auto certificates = test::make_test_certificates(folder.path());
@@ -80,6 +83,7 @@ TEST(HttpClient, AnHttpsRequestFollowsRedirectsOnlyToHttps) {
     EXPECT_FALSE(send(*client, request));
     EXPECT_TRUE(plain.requests().empty());
 }
+#endif
 
 TEST(HttpClient, TheWholeRequestTimeoutCoversAStreamingBody) {
     test::FixtureServer fx;

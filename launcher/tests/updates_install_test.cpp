@@ -1,11 +1,16 @@
 #include "commands/game/game_status.hpp"
+#include "commands/game/install_path_commands.hpp"
 #include "commands/game/launch_game.hpp"
+#include "commands/game/uninstall.hpp"
 #include "commands/updates/file_verify.hpp"
 #include "commands/updates/install_journal.hpp"
 #include "commands/updates/owned_folders.hpp"
 #include "commands/updates/staged_install.hpp"
+#include "commands/updates/startup_update_check.hpp"
+#include "commands/updates/update_commands.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/sha256.hpp"
+#include "support/temp_home.hpp"
 #include "support/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -466,6 +471,10 @@ struct InterruptedInstall : InstallTest {
     void SetUp() override {
         InstallTest::SetUp();
         before = tree_of(install);
+        cut_short();
+    }
+    // From the old build and an empty staging folder (as a recovery leaves them).
+    void cut_short() {
         ASSERT_TRUE(create_owned_folder(rollback));
         InstallJournal j;
         j.install_dir = install.string();
@@ -542,6 +551,36 @@ TEST_F(InterruptedInstall, AFailedRecoveryIsTheStatusErrorAndRefusesTheLaunch) {
     EXPECT_EQ(launch_game_in(install, config, {}, "a", "r").error(), status.error());
     EXPECT_EQ(tree_of(install), mixed); // nothing was deleted
     EXPECT_TRUE(fs::exists(rollback / "Veltrane.exe"));
+}
+
+// Every other command that reads or uses the install folder puts it right first as well.
+TEST_F(InterruptedInstall, StartUpAndTheOtherCommandsPutTheFolderRightFirst) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases{
+        {"start-up", [] { startup_update_check(nullptr); }},
+        {"installed version", [] { (void)get_installed_version(); }},
+        {"install-path change",
+         [&] { ASSERT_TRUE(set_install_path((root.path() / "Other").string())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        ASSERT_TRUE(set_install_path(install.string()));
+        c.run();
+        EXPECT_EQ(tree_of(install), before);
+        EXPECT_FALSE(fs::exists(rollback));
+        cut_short(); // again, for the next case
+    }
+    test::TempHome home;
+    ASSERT_TRUE(set_install_path(install.string()));
+    // The running check of the machine would see other test runs' stand-in games.
+    auto removed = uninstall_game_in(launcher_folders(std::nullopt), [] { return false; });
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_FALSE(fs::exists(install));
+    EXPECT_FALSE(fs::exists(rollback)); // nothing left to restore into a removed folder
 }
 
 TEST(RollbackFolder, APlayersFolderIsRefusedAndKept) {
