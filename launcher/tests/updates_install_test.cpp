@@ -121,6 +121,22 @@ BuildManifest manifest_of(std::vector<std::string> paths) {
     return m;
 }
 
+// An install whose last step (writing the record) fails with "disk full", or succeeds.
+std::expected<void, std::string> install_ending(const BuildManifest& manifest,
+                                                const fs::path& staging, const fs::path& install,
+                                                const BuildManifest& installed, bool commit_fails) {
+    InstallCommit commit{[commit_fails]() -> std::expected<void, std::string> {
+                             if (commit_fails)
+                                 return std::unexpected("disk full");
+                             return {};
+                         },
+                         "sha"};
+    ::testing::internal::CaptureStderr();
+    auto r = install_staged_files(manifest, staging, install, installed, commit);
+    ::testing::internal::GetCapturedStderr();
+    return r;
+}
+
 struct InstallTest : ::testing::Test {
     test::TempFolder root;
     fs::path install = root.path() / "Game";
@@ -247,15 +263,7 @@ TEST(CrossDeviceInstall, AnInstallFolderThatIsAMountPointIsUpdatedAndRolledBack)
         write_text(staging / "Veltrane.exe", "new exe");
         write_text(staging / "maps/y", "new y");
         write_text(staging / "maps/z/c.pak", "new c");
-        InstallCommit commit{[&]() -> std::expected<void, std::string> {
-                                 if (commit_fails)
-                                     return std::unexpected("disk full");
-                                 return {};
-                             },
-                             "sha"};
-        ::testing::internal::CaptureStderr();
-        auto r = install_staged_files(new_build, staging, install, installed, commit);
-        ::testing::internal::GetCapturedStderr();
+        auto r = install_ending(new_build, staging, install, installed, commit_fails);
         EXPECT_FALSE(fs::exists(rollback_folder_for(install)));
         if (commit_fails) {
             EXPECT_EQ(r.error(), "Update failed and was rolled back: disk full");
@@ -394,15 +402,7 @@ TEST_F(InstallTest, AFileOfTheOldBuildMayBecomeAFolderOfTheNewOne) {
         stage("maps/z/c.pak", "new c");
         stage("maps/z/d/e.pak", "new e");
         auto staged = tree_of(staging);
-        InstallCommit commit{[&]() -> std::expected<void, std::string> {
-                                 if (commit_fails)
-                                     return std::unexpected("disk full");
-                                 return {};
-                             },
-                             "sha"};
-        ::testing::internal::CaptureStderr();
-        auto r = install_staged_files(new_build, staging, install, installed, commit);
-        ::testing::internal::GetCapturedStderr();
+        auto r = install_ending(new_build, staging, install, installed, commit_fails);
         EXPECT_FALSE(fs::exists(rollback));
         if (commit_fails) {
             EXPECT_EQ(r.error(), "Update failed and was rolled back: disk full");
