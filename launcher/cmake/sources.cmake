@@ -70,6 +70,7 @@ set(core_sources
     src/main/dispatcher.cpp
     src/main/shell_hooks.cpp
     src/platform/known_folders_source.cpp
+    src/platform/move_entry.cpp
     src/platform/sha256.cpp
     src/platform/task_list.cpp
     src/runtime/tasks.cpp

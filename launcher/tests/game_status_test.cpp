@@ -38,7 +38,7 @@ TEST_P(GameStatusOf, ReportsInstalledAndVersion) {
     if (c.manifest)
         std::ofstream(dir / "installed_manifest.json", std::ios::binary) << c.manifest;
     for (bool running : {false, true}) {
-        auto status = game_status_in(dir, [&] { return running; });
+        auto status = *game_status_in(dir, [&] { return running; });
         EXPECT_EQ(status.installed, c.installed);
         EXPECT_EQ(status.running, running);
         EXPECT_EQ(status.version, c.version);
@@ -68,12 +68,12 @@ TEST(GameStatus, AFolderNamedLikeTheGameCountsAsInstalled) {
     test::TempHome home;
     auto dir = home.root() / "Game";
     fs::create_directories(dir / "Veltrane.exe");
-    EXPECT_TRUE(game_status_in(dir, [] { return false; }).installed);
+    EXPECT_TRUE(game_status_in(dir, [] { return false; })->installed);
 }
 
 TEST(GameStatus, CommandReadsTheSettingsFolderAndWritesTheFourKeysInOrder) {
     test::TempHome home;
-    auto status = get_game_status();
+    auto status = *get_game_status();
     EXPECT_FALSE(status.installed);
     EXPECT_EQ(status.version, "not installed");
     EXPECT_EQ(status.install_path, (home.data_folder() / "Game").string());

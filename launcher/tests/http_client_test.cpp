@@ -1,6 +1,10 @@
 #include "http/http_client.hpp"
 #include "support/fixture_server.hpp"
 #include "support/scripted_http_server.hpp"
+#ifndef _WIN32 // the https host with its test authority: Linux only (windows_left_out.txt)
+#include "support/update_release_host.hpp"
+#include "support/update_sandbox.hpp"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,36 @@ TEST(HttpClient, AStatusIsAResponseAndNoServerIsAFailure) {
     auto bad = send(*client, {"GET", "file:///etc/passwd", {}, std::nullopt});
     EXPECT_FALSE(bad);
 }
+
+#ifndef _WIN32
+TEST(HttpClient, AnHttpsRequestFollowsRedirectsOnlyToHttps) {
+    test::TempFolder folder;
+    auto certificates = test::make_test_certificates(folder.path());
+    ASSERT_FALSE(certificates.ca_file.empty()) << "openssl could not make the CA";
+    test::FixtureServer plain;
+    plain.server().Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("plain", "text/plain");
+    });
+    plain.start();
+    test::ReleaseHost secure{certificates};
+    secure.start();
+    secure.put("/ok", "secure");
+    secure.redirect("/hop", secure.url("/ok"));
+    secure.redirect("/down", plain.base_url() + "/plain");
+    auto client = make_client({5000ms, 2000ms});
+    ASSERT_TRUE(client);
+    client->ca_file = certificates.ca_file.string();
+    Request request;
+    request.max_redirects = 10;
+    request.url = secure.url("/hop");
+    auto followed = send(*client, request);
+    ASSERT_TRUE(followed) << followed.error();
+    EXPECT_EQ(followed->body, "secure");
+    request.url = secure.url("/down");
+    EXPECT_FALSE(send(*client, request));
+    EXPECT_TRUE(plain.requests().empty());
+}
+#endif
 
 TEST(HttpClient, TheWholeRequestTimeoutCoversAStreamingBody) {
     test::FixtureServer fx;

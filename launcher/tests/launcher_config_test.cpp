@@ -41,6 +41,23 @@ TEST_F(ConfigBesideExecutable, AValidFileIsUsedWholeAndTheEnvironmentIgnored) {
     EXPECT_EQ(c.hub_address, "");
 }
 
+// Both base addresses are joined with "/" and a path: a trailing "/" is dropped where they are
+// read, from either source; the other texts stay as written.
+TEST_F(ConfigBesideExecutable, TrailingSlashesOfTheBaseAddressesAreDropped) {
+    auto c = load(R"({"nakama_url":"https://gs.example:7350/","nakama_key":"k/",)"
+                  R"("cdn_url":"https://cdn.example/b//","hub_address":"hub/"})",
+                  {});
+    EXPECT_EQ(c.nakama_url, "https://gs.example:7350");
+    EXPECT_EQ(c.cdn_url, "https://cdn.example/b");
+    EXPECT_EQ(c.nakama_key, "k/");
+    EXPECT_EQ(c.hub_address, "hub/");
+    std::filesystem::remove(dir / "launcher_config.json");
+    c = load_launcher_config_from(dir / "launcher", env_of({{"KESS_NAKAMA_URL", "http://h:1/"},
+                                                            {"KESS_CDN_URL", "http://c/x/"}}));
+    EXPECT_EQ(c.nakama_url, "http://h:1");
+    EXPECT_EQ(c.cdn_url, "http://c/x");
+}
+
 TEST_F(ConfigBesideExecutable, UnusableFilesFallBackToTheEnvironment) {
     for (std::string text :
          {std::string(R"({"nakama_url":"u","nakama_key":"k"})"),

@@ -116,6 +116,35 @@ TEST_F(DownloadTest, AnUpdateFetchesChangedFilesAndMovesDroppedOnesAway) {
     EXPECT_EQ(read_download_progress(counters).files_total, 2u);
 }
 
+// The channel pointer, the manifest and a game file, each moved elsewhere on the CDN behind a
+// redirect; the manifest address the pointer names is checked as named.
+class RedirectedCdn : public DownloadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RedirectedCdn, EveryReadFollowsTheRedirect) {
+    auto m = cdn.publish("stable", "1.0.0", build_one);
+    for (std::string path :
+         {"/stable/latest.json", "/stable/1.0.0/manifest.json", "/stable/1.0.0/data_a.pak.zst"}) {
+        cdn.put("/moved" + path, test::read_text(cdn.root() / path.substr(1)));
+        // Relative and absolute locations alike.
+        auto location = path.ends_with(".zst") ? cdn.cdn_url() + "/moved" + path : "/moved" + path;
+        cdn.set_fault(path, Fault{.status = GetParam(), .location = location});
+    }
+    auto r = run();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, "1.0.0");
+    EXPECT_EQ(test::tree_of(install), expected_tree(build_one, m));
+    EXPECT_EQ(cdn.request_count("/moved/stable/1.0.0/data_a.pak.zst"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, RedirectedCdn, ::testing::Values(301, 302));
+
+TEST_F(DownloadTest, TenRedirectsAreFollowedAndNoMore) {
+    cdn.publish("stable", "1.0.0", build_one);
+    cdn.set_fault("/stable/latest.json", Fault{.status = 302, .location = "/stable/latest.json"});
+    EXPECT_FALSE(run());
+    EXPECT_EQ(cdn.request_count("/stable/latest.json"), 11u);
+}
+
 TEST_F(DownloadTest, AnEmptyPlanStillRecordsTheBuild) {
     cdn.publish("stable", "1.0.0", build_one);
     ASSERT_TRUE(run());

@@ -1,9 +1,16 @@
+#include "commands/game/game_status.hpp"
+#include "commands/game/install_path_commands.hpp"
+#include "commands/game/launch_game.hpp"
+#include "commands/game/uninstall.hpp"
 #include "commands/updates/file_verify.hpp"
 #include "commands/updates/install_journal.hpp"
 #include "commands/updates/owned_folders.hpp"
 #include "commands/updates/staged_install.hpp"
+#include "commands/updates/startup_update_check.hpp"
+#include "commands/updates/update_commands.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/sha256.hpp"
+#include "support/temp_home.hpp"
 #include "support/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -114,6 +121,22 @@ BuildManifest manifest_of(std::vector<std::string> paths) {
     return m;
 }
 
+// An install whose last step (writing the record) fails with "disk full", or succeeds.
+std::expected<void, std::string> install_ending(const BuildManifest& manifest,
+                                                const fs::path& staging, const fs::path& install,
+                                                const BuildManifest& installed, bool commit_fails) {
+    InstallCommit commit{[commit_fails]() -> std::expected<void, std::string> {
+                             if (commit_fails)
+                                 return std::unexpected("disk full");
+                             return {};
+                         },
+                         "sha"};
+    ::testing::internal::CaptureStderr();
+    auto r = install_staged_files(manifest, staging, install, installed, commit);
+    ::testing::internal::GetCapturedStderr();
+    return r;
+}
+
 struct InstallTest : ::testing::Test {
     test::TempFolder root;
     fs::path install = root.path() / "Game";
@@ -216,6 +239,69 @@ TEST(CrossDeviceInstall, AFullDiskIsReportedAsSuchAndRolledBackByteForByte) {
     EXPECT_EQ(tree_of(staging), staged); // a copy leaves its source
     EXPECT_FALSE(fs::exists(rollback_folder_for(install)));
 }
+
+// The install folder is a disk of its own (a second drive): staging and rollback lie beside it, on
+// another file system, so every move of the install (in, to backup, back) crosses the two.
+TEST(CrossDeviceInstall, AnInstallFolderThatIsAMountPointIsUpdatedAndRolledBack) {
+    test::TempFolder root;
+    auto install = root.path() / "Game";
+    TinyDisk disk(install, "4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs CAP_SYS_ADMIN";
+    auto staging = root.path() / "staging";
+    write_text(install / "Veltrane.exe", "old exe");
+    write_text(install / "data/old.pak", "old only");
+    write_text(install / "maps/y/a.pak", "old folder part");
+    write_text(install / "maps/z", "old file");
+    write_text(install / "saves/player.sav", "player");
+    auto installed = manifest_of({"Veltrane.exe", "data/old.pak", "maps/y/a.pak", "maps/z"});
+    auto new_build = manifest_of({"Veltrane.exe", "maps/y", "maps/z/c.pak"});
+    auto before = tree_of(install);
+    for (bool commit_fails : {true, false}) {
+        SCOPED_TRACE(commit_fails ? "rolled back" : "installed");
+        ASSERT_TRUE(create_owned_folder(staging));
+        write_text(staging / "Veltrane.exe", "new exe");
+        write_text(staging / "maps/y", "new y");
+        write_text(staging / "maps/z/c.pak", "new c");
+        auto r = install_ending(new_build, staging, install, installed, commit_fails);
+        EXPECT_FALSE(fs::exists(rollback_folder_for(install)));
+        if (commit_fails) {
+            EXPECT_EQ(r.error(), "Update failed and was rolled back: disk full");
+            EXPECT_EQ(tree_of(install), before);
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(tree_of(install), (test::Tree{{"Veltrane.exe", "new exe"},
+                                                {"maps", "<folder>"},
+                                                {"maps/y", "new y"},
+                                                {"maps/z", "<folder>"},
+                                                {"maps/z/c.pak", "new c"},
+                                                {"saves", "<folder>"},
+                                                {"saves/player.sav", "player"}}));
+    }
+}
+
+// A backup that cannot be made keeps the system's own message.
+TEST(CrossDeviceInstall, ABackupThatDoesNotFitKeepsTheSystemsMessage) {
+    test::TempFolder root;
+    auto install = root.path() / "Game";
+    TinyDisk disk(install, "4m");
+    TinyDisk beside(root.path() / "rollback", "64k");
+    if (!disk.mounted() || !beside.mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs CAP_SYS_ADMIN";
+    auto staging = root.path() / "staging";
+    write_text(install / "Veltrane.exe", std::string(256 * 1024, 'o')); // larger than rollback
+    auto before = tree_of(install);
+    ASSERT_TRUE(create_owned_folder(staging));
+    write_text(staging / "Veltrane.exe", "new exe");
+    ::testing::internal::CaptureStderr();
+    auto r = install_staged_files(manifest_of({"Veltrane.exe"}), staging, install,
+                                  manifest_of({"Veltrane.exe"}));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.error(), "Update failed and was rolled back: Backup failed for Veltrane.exe: No "
+                         "space left on device");
+    EXPECT_EQ(tree_of(install), before);
+}
 #endif
 
 TEST_F(InstallTest, AFileInTheRollbackPlaceStopsTheInstallBeforeAnyMove) {
@@ -274,6 +360,83 @@ TEST_F(InstallTest, AFolderOfTheOldBuildMayBecomeAFileOfTheNewOne) {
     EXPECT_FALSE(fs::exists(rollback));
 }
 
+TEST_F(InstallTest, AFolderHoldingThePlayersFilesIsNeverReplacedByAFile) {
+    write_text(install / "maps/y/a.pak", "old a");
+    write_text(install / "maps/y/deeper/b.pak", "old b");
+    write_text(install / "maps/y/deeper/user_notes.txt", "the player's");
+    auto installed = old_build();
+    installed.files.push_back({"maps/y/a.pak", "h", 0, 0, "a"});
+    installed.files.push_back({"maps/y/deeper/b.pak", "h", 0, 0, "b"});
+    stage("Veltrane.exe", "new exe");
+    stage("maps/y", "new map");
+    auto before = tree_of(install);
+    auto staged = tree_of(staging);
+    ::testing::internal::CaptureStderr();
+    auto r =
+        install_staged_files(manifest_of({"Veltrane.exe", "maps/y"}), staging, install, installed);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Update failed: the new build puts a file where the folder " +
+                             (install / "maps/y").string() +
+                             " is, and that folder holds files that are not part of the game. "
+                             "Move your files out of it, then update again.");
+    EXPECT_EQ(tree_of(install), before);
+    EXPECT_EQ(tree_of(staging), staged);
+    EXPECT_FALSE(fs::exists(rollback));
+    // The same refusal comes before any download, from the manifest alone.
+    EXPECT_EQ(check_folders_giving_way(install, {"Veltrane.exe", "maps/y"}, installed).error(),
+              r.error());
+    EXPECT_TRUE(check_folders_giving_way(install, {"maps/y/a.pak"}, installed));
+}
+
+// A file of the old build where the new one has a folder: moved aside like a replaced file, and
+// put back when the install fails.
+TEST_F(InstallTest, AFileOfTheOldBuildMayBecomeAFolderOfTheNewOne) {
+    write_text(install / "maps/z", "old z");
+    auto installed = old_build();
+    installed.files.push_back({"maps/z", "h", 0, 0, "z"});
+    auto new_build = manifest_of({"Veltrane.exe", "data/a.pak", "maps/z/c.pak", "maps/z/d/e.pak"});
+    auto before = tree_of(install);
+    for (bool commit_fails : {true, false}) {
+        SCOPED_TRACE(commit_fails ? "rolled back" : "installed");
+        stage("maps/z/c.pak", "new c");
+        stage("maps/z/d/e.pak", "new e");
+        auto staged = tree_of(staging);
+        auto r = install_ending(new_build, staging, install, installed, commit_fails);
+        EXPECT_FALSE(fs::exists(rollback));
+        if (commit_fails) {
+            EXPECT_EQ(r.error(), "Update failed and was rolled back: disk full");
+            EXPECT_EQ(tree_of(install), before);
+            EXPECT_EQ(tree_of(staging), staged);
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error();
+        auto expected = before;
+        expected["maps/z"] = "<folder>";
+        expected["maps/z/c.pak"] = "new c";
+        expected["maps/z/d"] = "<folder>";
+        expected["maps/z/d/e.pak"] = "new e";
+        expected.erase("data/old.pak");
+        EXPECT_EQ(tree_of(install), expected);
+    }
+}
+
+TEST_F(InstallTest, FoldersEmptiedByDroppedFilesGoAndOthersStay) {
+    write_text(install / "old/only/x.pak", "x");
+    write_text(install / "kept/y.pak", "y");
+    write_text(install / "kept/mine.txt", "the player's");
+    fs::create_directories(install / "empty_before"); // not emptied by this update
+    auto installed = old_build();
+    installed.files.push_back({"old/only/x.pak", "h", 0, 0, "x"});
+    installed.files.push_back({"kept/y.pak", "h", 0, 0, "y"});
+    auto r = install_staged_files(old_build(), staging, install, installed);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_FALSE(fs::exists(install / "old"));
+    EXPECT_FALSE(fs::exists(install / "kept/y.pak"));
+    EXPECT_EQ(read_text(install / "kept/mine.txt"), "the player's");
+    EXPECT_TRUE(fs::is_directory(install / "empty_before"));
+}
+
 TEST_F(InstallTest, AnEmptyStagingFolderStillMovesObsoleteFiles) {
     auto r = install_staged_files(manifest_of({"Veltrane.exe", "data/a.pak"}), staging, install,
                                   old_build());
@@ -308,6 +471,10 @@ struct InterruptedInstall : InstallTest {
     void SetUp() override {
         InstallTest::SetUp();
         before = tree_of(install);
+        cut_short();
+    }
+    // From the old build and an empty staging folder (as a recovery leaves them).
+    void cut_short() {
         ASSERT_TRUE(create_owned_folder(rollback));
         InstallJournal j;
         j.install_dir = install.string();
@@ -360,6 +527,60 @@ TEST_F(InterruptedInstall, InstallStagedFilesRecoversBeforeItStarts) {
     expected["data/new"] = "<folder>";
     expected["data/new/n.pak"] = "new n";
     EXPECT_EQ(tree_of(install), expected);
+}
+
+TEST_F(InterruptedInstall, TheStatusPutsTheFolderRightBeforeItReadsIt) {
+    auto status = game_status_in(install, [] { return false; });
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_TRUE(status->installed);
+    EXPECT_EQ(tree_of(install), before);
+    EXPECT_FALSE(fs::exists(rollback));
+}
+
+TEST_F(InterruptedInstall, AFailedRecoveryIsTheStatusErrorAndRefusesTheLaunch) {
+    write_text(rollback / install_journal_name, "{\"install_dir\":");
+    auto mixed = tree_of(install);
+    auto status = game_status_in(install, [] { return false; });
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(status.error().starts_with(
+        "Failed to restore the previous installation: the install journal in " + rollback.string() +
+        " cannot be read ("))
+        << status.error();
+    LauncherConfig config;
+    config.cdn_url = "http://127.0.0.1:1";
+    EXPECT_EQ(launch_game_in(install, config, {}, "a", "r").error(), status.error());
+    EXPECT_EQ(tree_of(install), mixed); // nothing was deleted
+    EXPECT_TRUE(fs::exists(rollback / "Veltrane.exe"));
+}
+
+// Every other command that reads or uses the install folder puts it right first as well.
+TEST_F(InterruptedInstall, StartUpAndTheOtherCommandsPutTheFolderRightFirst) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases{
+        {"start-up", [] { startup_update_check(nullptr); }},
+        {"installed version", [] { (void)get_installed_version(); }},
+        {"install-path change",
+         [&] { ASSERT_TRUE(set_install_path((root.path() / "Other").string())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        ASSERT_TRUE(set_install_path(install.string()));
+        c.run();
+        EXPECT_EQ(tree_of(install), before);
+        EXPECT_FALSE(fs::exists(rollback));
+        cut_short(); // again, for the next case
+    }
+    test::TempHome home;
+    ASSERT_TRUE(set_install_path(install.string()));
+    // The running check of the machine would see other test runs' stand-in games.
+    auto removed = uninstall_game_in(launcher_folders(std::nullopt), [] { return false; });
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_FALSE(fs::exists(install));
+    EXPECT_FALSE(fs::exists(rollback)); // nothing left to restore into a removed folder
 }
 
 TEST(RollbackFolder, APlayersFolderIsRefusedAndKept) {

@@ -2,6 +2,7 @@
 // exactly the old build or exactly the new one, never a mix, and an install it undoes leaves
 // every downloaded file in staging again.
 
+#include "commands/game/game_status.hpp"
 #include "commands/updates/download_update.hpp"
 #include "commands/updates/owned_folders.hpp"
 #include "support/cdn_fixture.hpp"
@@ -14,6 +15,7 @@
 #include <map>
 #include <random>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -79,6 +81,16 @@ std::vector<test::SampleFile> build(int version) {
                          content, i % 2 == 0, ""});
     }
     files.push_back({"Veltrane.exe", "game v" + std::to_string(version), false, ""});
+    // Files that change kind, and a folder that version 2 empties.
+    if (version == 1) {
+        files.push_back({"maps/y/a.pak", "y part a", false, ""});
+        files.push_back({"maps/y/b.pak", "y part b", true, ""});
+        files.push_back({"maps/z", "z as a file", false, ""});
+        files.push_back({"old/only/x.pak", "dropped", false, ""});
+    } else {
+        files.push_back({"maps/y", "y as a file", false, ""});
+        files.push_back({"maps/z/c.pak", "z part c", true, ""});
+    }
     return files;
 }
 
@@ -93,15 +105,36 @@ std::map<std::string, std::string> staged_by_the_update() {
     return staged;
 }
 
+// Replaces what is inside `to` (which may be a mount point) with a copy of `from`.
 void copy_tree(const fs::path& from, const fs::path& to) {
-    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(to))
+        fs::remove_all(entry.path());
     fs::copy(from, to, fs::copy_options::recursive);
 }
 
-TEST(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
+// The install folder on the file system of its parent, or a disk of its own (every move of the
+// install then crosses two file systems).
+class KilledInstall : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
     test::CdnFixture cdn;
     test::TempFolder root;
     auto install = root.path() / "Game";
+    bool own_disk = GetParam();
+    if (own_disk) {
+        fs::create_directories(install);
+        if (::mount("tmpfs", install.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m") != 0)
+            GTEST_SKIP() << "mounting a tmpfs needs CAP_SYS_ADMIN";
+    }
+    struct Unmount {
+        fs::path dir;
+        bool armed;
+        ~Unmount() {
+            if (armed)
+                ::umount2(dir.c_str(), MNT_DETACH);
+        }
+    } unmount{install, own_disk};
     auto pristine = root.path() / "pristine";
     auto journal = rollback_folder_for(install) / install_journal_name;
 
@@ -147,14 +180,25 @@ TEST(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
         killed_in_install += alive && journal_there;
         killed_alive += alive;
 
-        // The next run cannot reach the CDN: all it can do is put the folder right.
+        // The next start cannot reach the CDN: the update puts the folder right before it fails,
+        // and so does the status, before it reads anything.
         cdn.set_fault("/stable/latest.json", test::Fault{.status = 500});
-        EXPECT_EQ(wait_for(start_helper(cdn.cdn_url(), install)), 1);
+        std::optional<std::string> version;
+        if (round % 2 == 0) {
+            EXPECT_EQ(wait_for(start_helper(cdn.cdn_url(), install)), 1);
+        } else {
+            auto status = game_status_in(install, [] { return false; });
+            ASSERT_TRUE(status) << status.error();
+            version = status->version;
+        }
         cdn.clear_faults();
         auto tree = test::tree_of(install);
         bool is_old = tree == old_tree;
         bool is_new = tree == new_tree;
         EXPECT_TRUE(is_old || is_new) << "round " << round << ": a mix of builds";
+        if (version) {
+            EXPECT_EQ(*version, is_new ? "2.0.0" : "1.0.0") << "round " << round;
+        }
         EXPECT_FALSE(fs::exists(rollback_folder_for(install))) << "round " << round;
         if (alive && journal_there && is_old) {
             // Undone mid-install: what had been moved in is back in staging, whole.
@@ -181,6 +225,11 @@ TEST(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
     RecordProperty("ended_old", ended_old);
     RecordProperty("ended_new", ended_new);
 }
+
+INSTANTIATE_TEST_SUITE_P(InstallFolder, KilledInstall, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "OnADiskOfItsOwn" : "BesideStaging");
+                         });
 
 } // namespace
 } // namespace veltrane

@@ -41,6 +41,14 @@ bool dev_mode_value(const std::optional<std::string>& v) {
     return lower == "true";
 }
 
+// Both base addresses are joined with "/" and a path: a trailing "/" would double it.
+LauncherConfig with_bare_base_urls(LauncherConfig c) {
+    for (auto* url : {&c.nakama_url, &c.cdn_url})
+        while (url->ends_with('/'))
+            url->pop_back();
+    return c;
+}
+
 } // namespace
 
 EnvLookup process_environment() {
@@ -76,11 +84,11 @@ LauncherConfig load_launcher_config_from(const std::optional<std::filesystem::pa
         if (std::filesystem::exists(candidate, ec)) {
             if (auto text = platform::read_file(candidate)) {
                 if (auto config = launcher_config_from_json(*text))
-                    return *config;
+                    return with_bare_base_urls(std::move(*config));
             }
         }
     }
-    return launcher_config_from_env(env);
+    return with_bare_base_urls(launcher_config_from_env(env));
 }
 
 LauncherConfig load_launcher_config() {

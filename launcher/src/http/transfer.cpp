@@ -165,8 +165,10 @@ std::expected<Transfer, std::string> prepare(const Client& client, const Request
     if (request.max_redirects > 0) {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.max_redirects);
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
-                         request.https_only ? "https" : "http,https");
+        // A secure request never goes on without TLS.
+        bool secure = request.https_only || request.url.starts_with("https:") ||
+                      request.url.starts_with("HTTPS:");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     }
     if (!client.ca_file.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, client.ca_file.c_str());

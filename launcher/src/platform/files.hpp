@@ -25,6 +25,18 @@ std::expected<void, std::string> copy_file_bytes(const std::filesystem::path& fr
 std::expected<void, std::string> move_or_copy_file(const std::filesystem::path& from,
                                                    const std::filesystem::path& to);
 
+// Renames `from` to `to` (a file there is replaced) when both lie on one file system: true when
+// renamed, false when they do not (nothing was moved), else the system's message.
+std::expected<bool, std::string> rename_on_one_device(const std::filesystem::path& from,
+                                                      const std::filesystem::path& to);
+
+// Moves a file or a whole folder to `to` (a file there is replaced), on one file system or across
+// two. Across two, `from` is copied whole under a temporary name beside `to` and renamed into
+// place before `from` is removed: `to` never holds a partial copy, and until `to` exists `from`
+// is untouched. Fails with the system's message.
+std::expected<void, std::string> move_entry(const std::filesystem::path& from,
+                                            const std::filesystem::path& to);
+
 // Creates a folder with all missing parents; an existing folder is fine.
 std::expected<void, std::string> create_directories(const std::filesystem::path& dir);
 

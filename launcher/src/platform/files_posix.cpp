@@ -34,6 +34,15 @@ std::expected<void, std::string> rename_replace(const std::filesystem::path& fro
     return {};
 }
 
+std::expected<bool, std::string> rename_on_one_device(const std::filesystem::path& from,
+                                                      const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno == EXDEV)
+        return false;
+    return std::unexpected(system_message(errno));
+}
+
 namespace {
 
 // Writes all `n` bytes: 0, or the error number of the write that failed. After a short write the

@@ -34,6 +34,16 @@ std::expected<void, std::string> rename_replace(const std::filesystem::path& fro
     return {};
 }
 
+std::expected<bool, std::string> rename_on_one_device(const std::filesystem::path& from,
+                                                      const std::filesystem::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    auto err = GetLastError();
+    if (err == ERROR_NOT_SAME_DEVICE)
+        return false;
+    return std::unexpected(system_message(static_cast<int>(err)));
+}
+
 std::expected<void, std::string> copy_file_bytes(const std::filesystem::path& from,
                                                  const std::filesystem::path& to) {
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE))

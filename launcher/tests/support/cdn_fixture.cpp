@@ -160,6 +160,8 @@ void CdnFixture::serve(const httplib::Request& req, httplib::Response& res) {
         return;
     if (fault.status != 0) {
         res.status = fault.status;
+        if (!fault.location.empty())
+            res.set_header("Location", fault.location);
         res.set_content("<html><body>error</body></html>", "text/html");
         return;
     }

@@ -28,6 +28,7 @@ struct SampleFile {
 
 struct Fault {
     int status = 0;                           // answer with this status and an HTML page
+    std::string location = {};                // and this Location header (a redirect)
     std::chrono::milliseconds head_delay{0};  // wait before answering at all
     bool stall_body = false;                  // half the body, then nothing until stopped
     bool cut_body = false;                    // announce the full length, send half, close

@@ -37,7 +37,12 @@ CommandResult ended_work_reply(std::expected<EndedGameWork, std::string> ended) 
 std::vector<CommandEntry> game_command_entries() {
     return {
         {"get_game_status", Runs::task,
-         [](const PageCall&) { return reply_json(game_status_to_ordered(get_game_status())); }},
+         [](const PageCall&) -> CommandResult {
+             auto status = get_game_status();
+             if (!status)
+                 return std::unexpected(status.error());
+             return reply_json(game_status_to_ordered(*status));
+         }},
         {"launch_game", Runs::task,
          [](const PageCall& call) -> CommandResult {
              auto access = required_text(call, "accessToken");

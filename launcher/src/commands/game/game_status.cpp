@@ -1,6 +1,7 @@
 #include "commands/game/game_status.hpp"
 
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/install_journal.hpp"
 #include "platform/files.hpp"
 
 namespace veltrane {
@@ -35,7 +36,10 @@ bool game_installed_in(const std::filesystem::path& install_dir) {
     return platform::metadata_readable(install_dir / game_executable_name);
 }
 
-GameStatus game_status_in(const std::filesystem::path& install_dir, const RunningCheck& running) {
+std::expected<GameStatus, std::string> game_status_in(const std::filesystem::path& install_dir,
+                                                      const RunningCheck& running) {
+    if (auto settled = settle_install_folder(install_dir); !settled)
+        return std::unexpected(settled.error());
     GameStatus status;
     status.installed = game_installed_in(install_dir);
     status.running = running();
@@ -45,7 +49,7 @@ GameStatus game_status_in(const std::filesystem::path& install_dir, const Runnin
     return status;
 }
 
-GameStatus get_game_status() {
+std::expected<GameStatus, std::string> get_game_status() {
     return game_status_in(resolve_install_path(), is_game_running);
 }
 

@@ -4,6 +4,7 @@
 #include "commands/running/game_running.hpp"
 #include "json/write.hpp"
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,10 +28,12 @@ std::optional<std::string> read_installed_version_text();
 // Whether an entry named Veltrane.exe (file or folder, links followed) is in `install_dir`.
 bool game_installed_in(const std::filesystem::path& install_dir);
 
-// The status of the game in `install_dir`; `running` is asked in every case. Never fails.
-GameStatus game_status_in(const std::filesystem::path& install_dir, const RunningCheck& running);
+// The status of the game in `install_dir`; `running` is asked in every case. An install that a
+// run cut short left behind is put right first; when that fails, its error is the answer.
+std::expected<GameStatus, std::string> game_status_in(const std::filesystem::path& install_dir,
+                                                      const RunningCheck& running);
 
 // The command: the install folder from the settings, the system's running check.
-GameStatus get_game_status();
+std::expected<GameStatus, std::string> get_game_status();
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #include "commands/game/path_rules.hpp"
 #include "commands/running/game_work_guard.hpp"
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/install_journal.hpp"
 #include "platform/files.hpp"
 
 #include <algorithm>
@@ -40,6 +41,10 @@ std::string get_install_path() {
 }
 
 std::expected<void, std::string> set_install_path(const std::string& path) {
+    // The old folder's cut-short install is put right while it is still the one looked after,
+    // before this change holds the guard the recovery takes.
+    if (auto settled = settle_install_folder(resolve_install_path()); !settled)
+        return settled;
     // A download or an uninstall under way keeps the folder it started with.
     auto lease = begin_game_work(GameWork::install_path);
     if (!lease)

@@ -5,6 +5,7 @@
 #include "commands/game/server_url.hpp"
 #include "commands/running/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/install_journal.hpp"
 #include "text/utf8.hpp"
 
 namespace veltrane {
@@ -35,6 +36,8 @@ std::expected<void, std::string> launch_game_in(const std::filesystem::path& ins
                                                 const http::Timeouts& hub_timeouts,
                                                 const std::string& access_token,
                                                 const std::string& refresh_token) {
+    if (auto settled = settle_install_folder(install_dir); !settled)
+        return std::unexpected(settled.error());
     if (!game_installed_in(install_dir))
         return std::unexpected("Game not installed. Please download first.");
     std::string hub = resolve_hub_address(config, hub_timeouts);

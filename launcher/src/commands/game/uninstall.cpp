@@ -3,6 +3,7 @@
 #include "commands/running/game_work_guard.hpp"
 
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/install_journal.hpp"
 #include "config/app_identity.hpp"
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"
@@ -89,6 +90,9 @@ std::expected<void, std::string> remove_everything(const LauncherFolders& folder
 
 std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folders,
                                                    const RunningCheck& running) {
+    // A cut-short install left as it is would be restored into the folder after it is gone.
+    if (auto settled = settle_install_folder(folders.install_dir); !settled)
+        return std::unexpected(settled.error());
     auto lease = begin_game_work(GameWork::uninstall);
     if (!lease)
         return std::unexpected(lease.error());
@@ -100,6 +104,7 @@ std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folder
 std::expected<void, std::string> uninstall_everything_in(const LauncherFolders& folders,
                                                          const RunningCheck& running,
                                                          const LauncherProgram& program) {
+    (void)settle_install_folder(folders.install_dir); // its failures go unreported, as the rest
     auto lease = begin_game_work(GameWork::uninstall);
     if (!lease)
         return std::unexpected(lease.error());

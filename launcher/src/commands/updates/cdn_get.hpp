@@ -9,6 +9,9 @@
 
 namespace veltrane {
 
+// Redirects on CDN reads (channel pointer, manifest, game files): as many as the hub file allows.
+inline constexpr long cdn_max_redirects = 10;
+
 std::expected<void, http::Failure> cdn_get(const http::Client& client, const std::string& url,
                                            http::StreamHandlers handlers);
 

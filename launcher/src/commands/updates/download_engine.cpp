@@ -1,5 +1,6 @@
 #include "commands/updates/download_engine.hpp"
 
+#include "commands/updates/cdn_get.hpp"
 #include "commands/updates/owned_folders.hpp"
 #include "commands/updates/zstd_file.hpp"
 #include "http/transfer.hpp"
@@ -195,6 +196,7 @@ class Engine {
         http::Request request;
         request.url = fmt::format("{}/{}", job.base_url, job.file.download_url);
         request.long_transfer = true;
+        request.max_redirects = cdn_max_redirects;
         auto prepared = http::prepare(
             client_, request,
             {[t = t.get()](const http::ResponseHead& head) { return t->take_head(head); },

@@ -95,6 +95,12 @@ std::expected<std::string, std::string> download_steps(const UpdateContext& cont
 
     auto installed = read_installed_manifest(context.install_dir);
     const auto& install_dir = context.install_dir;
+    // A folder of the player's in the way is found before anything is downloaded.
+    std::vector<std::string> paths;
+    for (const auto& file : manifest->files)
+        paths.push_back(file.path);
+    if (auto r = check_folders_giving_way(install_dir, paths, installed); !r)
+        return std::unexpected(r.error());
     auto staging = staging_folder_for(install_dir);
     if (auto r = platform::create_directories(install_dir); !r)
         return std::unexpected("Failed to create install dir: " + r.error());

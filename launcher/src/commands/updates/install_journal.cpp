@@ -1,14 +1,17 @@
 #include "commands/updates/install_journal.hpp"
 
+#include "commands/running/game_work_guard.hpp"
 #include "commands/updates/installed_manifest.hpp"
 #include "commands/updates/owned_folders.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"
+#include "platform/remove_tree.hpp"
 #include "platform/sha256.hpp"
 #include "text/path_text.hpp"
 #include "json/record.hpp"
 
 #include <fmt/format.h>
+#include <mutex>
 
 namespace veltrane {
 
@@ -50,20 +53,38 @@ json::Ordered journal_to_ordered(const InstallJournal& j) {
 }
 
 bool moved_aside(const JournalEntry& e) {
-    return e.kind == "replace" || e.kind == "obsolete";
+    return e.kind == "replace" || e.kind == "obsolete" || e.kind == to_folder_kind;
 }
 
-// Puts one backup back over its target, replacing what the install put there.
+// Removes the folder `dir` when it holds nothing but folders; true when nothing is left there.
+bool remove_empty_tree(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (platform::entry_kind(it->path()) != platform::EntryKind::folder ||
+            !remove_empty_tree(it->path()))
+            return false;
+    return !ec && platform::remove_empty_folder(dir);
+}
+
+// Puts one backup back over its target, replacing what the install put there: a new file where
+// an old folder stood, or the folders it made where an old file stood (a folder that holds a file
+// stays, and the backup with it).
 std::expected<void, std::string> put_back(const fs::path& backup, const fs::path& target) {
     (void)platform::create_directories(target.parent_path());
-    auto r = platform::rename_replace(backup, target);
-    if (!r && platform::entry_kind(target) != platform::EntryKind::folder &&
-        platform::entry_kind(target) != platform::EntryKind::none) {
+    auto target_kind = platform::entry_kind(target);
+    bool backup_folder = platform::entry_kind(backup) == platform::EntryKind::folder;
+    if (target_kind == platform::EntryKind::folder) {
+        // A folder backed up across file systems is copied before it is removed: what is left
+        // of it at its place is part of the whole copy in the backup.
+        if (backup_folder)
+            (void)platform::remove_tree(target);
+        else
+            (void)remove_empty_tree(target);
+    } else if (target_kind != platform::EntryKind::none && backup_folder) {
         std::error_code ec;
-        fs::remove(target, ec); // a new file where an old folder stood
-        r = platform::rename_replace(backup, target);
+        fs::remove(target, ec);
     }
-    return r;
+    return platform::move_entry(backup, target);
 }
 
 } // namespace
@@ -121,7 +142,7 @@ std::expected<void, std::string> restore_from_journal(const InstallJournal& jour
         auto staged = staging / rel;
         if (to_staging && platform::entry_kind(staged) == platform::EntryKind::none &&
             platform::create_directories(staged.parent_path()) &&
-            platform::rename_replace(target, staged))
+            platform::move_entry(target, staged))
             return;
         std::error_code ec;
         fs::remove(target, ec);
@@ -184,6 +205,17 @@ std::expected<void, std::string> recover_interrupted_install(const fs::path& ins
         (void)remove_install_journal(rollback);
     remove_owned_folder(rollback);
     return {};
+}
+
+std::expected<void, std::string> settle_install_folder(const fs::path& install_dir) {
+    static std::mutex one_at_a_time;
+    std::lock_guard lock(one_at_a_time);
+    if (owned_folder_state(rollback_folder_for(install_dir)) != FolderState::owned)
+        return {}; // nothing of the launcher's, or a player's folder that only an update refuses
+    auto lease = begin_game_work(GameWork::download);
+    if (!lease)
+        return {};
+    return recover_interrupted_install(install_dir);
 }
 
 } // namespace veltrane

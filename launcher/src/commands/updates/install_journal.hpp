@@ -8,12 +8,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrane {
 
+// "to_folder": a file moved into the rollback folder so that a folder of the new build can take
+// its place. Journals written before it know only the three other kinds.
+inline constexpr std::string_view to_folder_kind = "to_folder";
+
 struct JournalEntry {
-    std::string kind; // "replace" or "obsolete": moved into the rollback folder; "add": new file
+    std::string kind; // "replace", "obsolete", to_folder_kind: moved into the rollback folder;
+                      // "add": a new file
     std::string path; // relative to the install folder (and to the rollback folder)
 };
 
@@ -47,5 +53,13 @@ bool journal_committed(const InstallJournal& journal);
 // folder that the launcher did not make is refused, and nothing is deleted.
 std::expected<void, std::string>
 recover_interrupted_install(const std::filesystem::path& install_dir);
+
+// For the commands that read or use the install folder (start-up, status, launch, uninstall,
+// install-folder changes): finishes or undoes an install that a run cut short left behind, so
+// that nothing ever sees a mix of two builds. Does nothing when the launcher's rollback folder is
+// not there, and nothing while a download runs (it owns the folders then). Two callers never
+// recover at once; the second waits and finds the folder put right. The error is
+// recover_interrupted_install's.
+std::expected<void, std::string> settle_install_folder(const std::filesystem::path& install_dir);
 
 } // namespace veltrane

@@ -67,21 +67,39 @@ struct Plan {
     std::vector<fs::path> staged; // full paths in the staging folder, listing order
 };
 
-// Folders between the install folder and `target` that do not exist yet, outermost first.
-void note_missing_folders(const fs::path& install_dir, const fs::path& rel,
-                          std::vector<std::string>& created,
-                          std::unordered_set<std::string>& known) {
+// Folders between the install folder and the file `rel` that the install must create, outermost
+// first. A file of the old build where one of them goes is moved aside first, like a replaced file.
+void note_folders(const fs::path& install_dir, const fs::path& rel, Plan& plan,
+                  std::unordered_set<std::string>& known) {
     fs::path partial;
     for (const auto& part : rel.parent_path()) {
         partial /= part;
         auto text = path_text(partial);
         if (known.contains(text))
             continue;
-        if (platform::entry_kind(install_dir / partial) != platform::EntryKind::none)
+        auto path = install_dir / partial;
+        if (platform::is_folder(path))
             continue;
         known.insert(text);
-        created.push_back(text);
+        if (platform::entry_exists(path))
+            plan.journal.entries.push_back({std::string(to_folder_kind), text});
+        plan.journal.created_folders.push_back(text);
     }
+}
+
+// Whether every file below the folder `dir` is one the old build lists (by `manifest_path_key`).
+bool holds_only_listed(const fs::path& install_dir, const fs::path& dir,
+                       const std::unordered_set<std::string>& listed) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (platform::entry_kind(it->path()) == platform::EntryKind::folder)
+            continue;
+        if (!listed.contains(
+                manifest_path_key(path_text(it->path().lexically_relative(install_dir)))))
+            return false;
+    }
+    return !ec;
 }
 
 // Decides every move of the staged files before the first one, so that the journal on disk
@@ -101,13 +119,20 @@ std::expected<Plan, std::string> plan_staged(const fs::path& staging_dir,
                                    path_text(staging_dir));
         if (rel == fs::path(owned_folder_marker))
             continue;
-        auto target = install_dir / rel;
-        bool present = platform::entry_exists(target);
-        note_missing_folders(install_dir, rel, plan.journal.created_folders, known_folders);
+        note_folders(install_dir, rel, plan, known_folders);
+        bool present = platform::entry_exists(install_dir / rel);
         plan.journal.entries.push_back({present ? "replace" : "add", path_text(rel)});
         plan.staged.push_back(std::move(file));
     }
     return plan;
+}
+
+// Removes the folders that held `rel` and nothing else any more, innermost first, up to the
+// install folder. A folder that holds anything stays, and so do the folders around it.
+void remove_emptied_folders(const fs::path& install_dir, const fs::path& rel) {
+    for (auto dir = rel.parent_path(); !dir.empty(); dir = dir.parent_path())
+        if (!platform::remove_empty_folder(install_dir / dir))
+            return;
 }
 
 // Obsolete files, decided once the staged files are in place. One file may go by several names
@@ -128,7 +153,8 @@ std::vector<JournalEntry> plan_obsolete(const BuildManifest& manifest, const fs:
         if (new_paths.contains(f.path) || !confined(install_dir, f.path))
             continue;
         auto target = install_dir / path_from_text(f.path);
-        if (!platform::entry_exists(target))
+        // A folder there now holds files of the new build (its old file was moved aside).
+        if (!platform::entry_exists(target) || platform::is_folder(target))
             continue;
         if (auto id = platform::file_identity(target)) {
             if (keep.contains(*id) || !moving.insert(*id).second)
@@ -151,8 +177,17 @@ std::expected<void, std::string> run_moves(const Plan& plan, std::size_t first,
         auto backup = rollback_dir / rel;
         if (entry.kind == "obsolete") {
             (void)platform::create_directories(backup.parent_path());
-            if (auto r = platform::rename_replace(target, backup); !r)
+            if (auto r = platform::move_entry(target, backup); !r)
                 return std::unexpected("Remove-backup failed: " + r.error());
+            remove_emptied_folders(install_dir, rel);
+            continue;
+        }
+        if (entry.kind == to_folder_kind) { // a file where the new build needs a folder
+            if (auto r = platform::create_directories(backup.parent_path()); !r)
+                return std::unexpected("Rollback dir error: " + r.error());
+            if (auto r = platform::move_entry(target, backup); !r)
+                return std::unexpected(
+                    fmt::format("Backup failed for {}: {}", entry.path, r.error()));
             continue;
         }
         const auto& staged = plan.staged[staged_index++];
@@ -162,7 +197,7 @@ std::expected<void, std::string> run_moves(const Plan& plan, std::size_t first,
         if (entry.kind == "replace") {
             if (auto r = platform::create_directories(backup.parent_path()); !r)
                 return std::unexpected("Rollback dir error: " + r.error());
-            if (auto r = platform::rename_replace(target, backup); !r)
+            if (auto r = platform::move_entry(target, backup); !r)
                 return std::unexpected(
                     fmt::format("Backup failed for {}: {}", entry.path, r.error()));
         }
@@ -193,6 +228,27 @@ std::expected<void, std::string> roll_back(const std::string& error, const Insta
 
 } // namespace
 
+std::expected<void, std::string>
+check_folders_giving_way(const fs::path& install_dir, const std::vector<std::string>& paths,
+                         const std::optional<BuildManifest>& installed) {
+    std::unordered_set<std::string> listed;
+    if (installed)
+        for (const auto& f : installed->files)
+            listed.insert(manifest_path_key(f.path));
+    for (const auto& path : paths) {
+        auto target = install_dir / path_from_text(path);
+        if (platform::entry_kind(target) != platform::EntryKind::folder ||
+            holds_only_listed(install_dir, target, listed))
+            continue;
+        return std::unexpected(
+            fmt::format("Update failed: the new build puts a file where the folder {} is, and "
+                        "that folder holds files that are not part of the game. Move your files "
+                        "out of it, then update again.",
+                        path_text(target)));
+    }
+    return {};
+}
+
 std::expected<void, std::string> install_staged_files(const BuildManifest& manifest,
                                                       const fs::path& staging_dir,
                                                       const fs::path& install_dir,
@@ -210,6 +266,14 @@ std::expected<void, std::string> install_staged_files(const BuildManifest& manif
         std::fprintf(stderr, "Update failed, rolling back: %s\n", plan.error().c_str());
         remove_owned_folder(rollback_dir);
         return std::unexpected("Update failed and was rolled back: " + plan.error());
+    }
+    std::vector<std::string> replaced;
+    for (const auto& entry : plan->journal.entries)
+        if (entry.kind == "replace")
+            replaced.push_back(entry.path);
+    if (auto r = check_folders_giving_way(install_dir, replaced, installed); !r) {
+        remove_owned_folder(rollback_dir); // nothing has moved
+        return r;
     }
     if (commit)
         plan->journal.committed_sha256 = commit->sha256;

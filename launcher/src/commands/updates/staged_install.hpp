@@ -21,6 +21,15 @@ namespace veltrane {
 std::expected<void, std::string> list_files_recursive(const std::filesystem::path& dir,
                                                       std::vector<std::filesystem::path>& out);
 
+// Where a file of the new build (`paths`, relative) would take the place of a folder in the
+// install, that folder may hold only files the old build lists: it is then replaced whole.
+// Anything else in it is the player's: the update must change nothing and fail, naming the
+// folder.
+std::expected<void, std::string>
+check_folders_giving_way(const std::filesystem::path& install_dir,
+                         const std::vector<std::string>& paths,
+                         const std::optional<BuildManifest>& installed);
+
 // Runs after every file is in place and before the backups are dropped; its failure rolls the
 // install back. download_update writes installed_manifest.json here.
 struct InstallCommit {
@@ -28,7 +37,8 @@ struct InstallCommit {
     std::string sha256; // of what `write` puts into installed_manifest.json
 };
 
-// Errors: "Failed to create rollback dir: {}" (nothing moved), or
+// Errors: "Failed to create rollback dir: {}" and the refusal of check_folders_giving_way
+// (nothing moved), or
 // "Update failed and was rolled back: {}" around the failing step's text (after the line
 // "Update failed, rolling back: {}" on standard error).
 std::expected<void, std::string>

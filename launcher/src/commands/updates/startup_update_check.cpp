@@ -1,5 +1,7 @@
 #include "commands/updates/startup_update_check.hpp"
 
+#include "commands/updates/install_journal.hpp"
+
 namespace veltrane {
 
 void startup_update_check_with(
@@ -21,6 +23,9 @@ void startup_update_check_with(
 }
 
 void startup_update_check(std::shared_ptr<const AppHandle> app) {
+    // First of all: an install cut short last time is finished or undone. A failure is reported
+    // by the status the page asks for next.
+    (void)settle_install_folder(resolve_install_path());
     startup_update_check_with(load_settings(), process_update_context,
                               [app](const std::string& event, const std::string& payload) {
                                   if (app && app->emit)

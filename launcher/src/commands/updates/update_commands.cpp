@@ -3,6 +3,7 @@
 #include "commands/running/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "commands/updates/download_update.hpp"
+#include "commands/updates/install_journal.hpp"
 #include "commands/updates/installed_manifest.hpp"
 #include "commands/updates/update_check.hpp"
 
@@ -13,10 +14,14 @@ check_for_updates(const std::optional<std::string>& channel) {
     auto context = process_update_context();
     if (!context)
         return std::unexpected(context.error());
+    if (auto settled = settle_install_folder(context->install_dir); !settled)
+        return std::unexpected(settled.error());
     return check_updates(*context, channel.value_or("stable"));
 }
 
 std::string get_installed_version(const std::filesystem::path& install_dir) {
+    (void)settle_install_folder(
+        install_dir); // the reply cannot carry a failure: reads what is there
     auto installed = read_installed_manifest(install_dir);
     return installed ? installed->version : "not installed";
 }
