@@ -63,6 +63,7 @@ set(core_sources
     src/http/response_head.cpp
     src/http/transfer.cpp
     src/json/parse.cpp
+    src/json/pull.cpp
     src/json/record.cpp
     src/json/write.cpp
     src/main/command_table.cpp
