@@ -1,5 +1,7 @@
 #include "json/pull.hpp"
 
+#include "text/percent_encoding.hpp"
+
 #include <cstring>
 
 namespace veltrane::json {
@@ -11,16 +13,6 @@ bool is_space(char c) {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -261,7 +253,7 @@ bool Pull::take_string(std::string* out) {
                 return false;
             v = 0;
             for (int i = 0; i < 4; ++i) {
-                int h = hex_value(p_[i]);
+                int h = text::hex_digit_value(p_[i]);
                 if (h < 0)
                     return false;
                 v = v * 16 + static_cast<std::uint32_t>(h);
