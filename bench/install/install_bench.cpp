@@ -3,13 +3,25 @@
 //     writes a build under ROOT/CHANNEL/VERSION (every second file zstd-compressed), its
 //     manifest and ROOT/CHANNEL/latest.json, plus the peer pipeline's lists in ROOT:
 //     peer_urls.txt (curl -K), peer_zst.txt (files for zstd -d), peer_sha256.txt (sha256sum -c)
+//   install_bench limits ROOT/CHANNEL/VERSION OUT
+//     the machine's limit for installing that build, printed as "CPU_SECONDS DISK_SECONDS": every
+//     file decompressed (zstd) and hashed (OpenSSL) from memory on all cores at once, and the
+//     build's bytes written into OUT as files of the same sizes (without fsync, as the
+//     launcher's staging writes are)
 
 #include "commands/updates/build_documents.hpp"
 #include "platform/sha256.hpp"
 
+#include "platform/files.hpp"
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 #include <zstd.h>
 
@@ -109,12 +121,84 @@ int generate(const fs::path& root, const std::string& channel, const std::string
     return 0;
 }
 
+// Runs work(i) for i in 0..n-1 on `threads` threads; the wall seconds it takes.
+template <class Work> double in_parallel(std::size_t n, unsigned threads, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < n;)
+                work(i);
+        });
+    for (auto& t : pool)
+        t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int limits(const fs::path& folder, const fs::path& out) {
+    auto text = platform::read_file(folder / "manifest.json");
+    auto m = text ? build_manifest_from_json(*text) : std::unexpected(text.error());
+    if (!m) {
+        std::fprintf(stderr, "limits: %s\n", m.error().c_str());
+        return 1;
+    }
+    // The bodies in memory first: the limit is the work, not reading the CDN's files.
+    std::vector<std::string> bodies;
+    for (const auto& f : m->files)
+        bodies.push_back(*platform::read_file(folder / f.download_url));
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<bool> all_match{true};
+    double cpu = in_parallel(bodies.size(), cores, [&](std::size_t i) {
+        const auto& f = m->files[i];
+        platform::Sha256 hash;
+        if (!f.download_url.ends_with(".zst")) {
+            hash.update(bodies[i].data(), bodies[i].size());
+        } else {
+            ZSTD_DCtx* d = ZSTD_createDCtx();
+            std::vector<char> outbuf(ZSTD_DStreamOutSize());
+            ZSTD_inBuffer in{bodies[i].data(), bodies[i].size(), 0};
+            while (in.pos < in.size) {
+                ZSTD_outBuffer o{outbuf.data(), outbuf.size(), 0};
+                if (ZSTD_isError(ZSTD_decompressStream(d, &o, &in)))
+                    break;
+                hash.update(outbuf.data(), o.pos);
+            }
+            ZSTD_freeDCtx(d);
+        }
+        if (hash.hex_digest() != f.hash_sha256)
+            all_match = false;
+    });
+    if (!all_match) {
+        std::fprintf(stderr, "limits: a digest does not match\n");
+        return 1;
+    }
+    fs::create_directories(out);
+    std::vector<char> block(1 << 20, 'x');
+    double disk = in_parallel(m->files.size(), 4, [&](std::size_t i) {
+        auto path = out / ("f" + std::to_string(i));
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (std::uint64_t left = m->files[i].size; left > 0;) {
+            auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            if (::write(fd, block.data(), n) <= 0)
+                break;
+            left -= n;
+        }
+        ::close(fd);
+    });
+    std::printf("%.3f %.3f\n", cpu, disk);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 6 && a[0] == "generate")
         return generate(a[1], a[2], a[3], std::stoi(a[4]), std::stoull(a[5]));
-    std::fprintf(stderr, "usage: install_bench generate ROOT CHANNEL VERSION FILES BYTES\n");
+    if (a.size() == 3 && a[0] == "limits")
+        return limits(a[1], a[2]);
+    std::fprintf(stderr, "usage: install_bench generate ROOT CHANNEL VERSION FILES BYTES\n"
+                         "       install_bench limits BUILD_FOLDER OUT\n");
     return 2;
 }

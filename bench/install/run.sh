@@ -3,12 +3,15 @@
 # download_update called over WebDriver through the page bridge) and through a peer pipeline of
 # standard tools on the same files, in the same run:
 #   a) FILES x MIB_PER_FILE, every second file zstd: launcher against curl --parallel-max 4 +
-#      zstd -d + sha256sum -c + cp; the launcher's peak disk space against the build's size plus
-#      its largest compressed file; its peak resident memory above its idle figure;
+#      zstd -d + sha256sum -c + cp, and against the machine's limit for the same work (the larger
+#      of decompressing and hashing every file on all cores and writing the build's bytes); the
+#      launcher's peak disk space against the build's size plus its largest compressed file; its
+#      peak resident memory above its idle figure;
 #   a5) the same total in files five times larger: the memory figure again;
 #   b) SLOW_FILES x SLOW_MIB through nginx's limit_rate of RATE_MIB MiB/s per connection:
 #      launcher against curl --parallel --parallel-max 4 alone.
-#   bash bench/install/run.sh [FILES] [MIB_PER_FILE]          (defaults: 200 files of 10 MiB)
+#   bash bench/install/run.sh [FILES] [MIB_PER_FILE]          (defaults: 200 files of 10 MiB;
+#                                                              MIB_PER_FILE may have a fraction)
 #   environment: SLOW_FILES (8), SLOW_MIB (128), RATE_MIB (4), CASES ("a a5 b": which to run)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -141,17 +144,25 @@ build_sizes() {
 full_case() { # FILES BYTES_PER_FILE LABEL
   local cdn="http://127.0.0.1:$port"
   generate "$1" "$2" "$cdn"
+  echo "$3: load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
   launcher_install "$cdn"
-  local peer_s
+  local peer_s cpu_s disk_s limit_s
   peer_s="$(timed peer_pipeline)"
   rm -rf "$work/peer"
+  read -r cpu_s disk_s < <("$bench" limits "$work/cdn/stable/1.0.0" "$work/limits")
+  rm -rf "$work/limits"
+  sync
+  limit_s="$(awk -v a="$cpu_s" -v b="$disk_s" 'BEGIN { print (a > b ? a : b) }')"
   read -r build_bytes largest < <(build_sizes)
   local bound=$((build_bytes + largest))
-  printf '%-18s launcher %7.2f s   peer %7.2f s   ratio %s (target <= 0.4)\n' \
+  printf '%-18s launcher %7.2f s   peer %7.2f s   ratio %s (target <= 0.3)\n' \
     "$3" "$launcher_s" "$peer_s" "$(ratio "$launcher_s" "$peer_s")"
+  printf '%-18s machine limit %.2f s (decompress + hash on %s cores %.2f s, write %.2f s)   ratio %s (target <= 1.3)\n' \
+    "" "$limit_s" "$(nproc)" "$cpu_s" "$disk_s" "$(ratio "$launcher_s" "$limit_s")"
   printf '%-18s peak disk %s MiB   build + largest download %s MiB   ratio %s (target <= 1)\n' \
     "" "$(mib_of "$peak_disk")" "$(mib_of "$bound")" "$(ratio "$peak_disk" "$bound")"
   printf '%-18s launcher peak RSS above idle %s MiB (target < 64)\n' "" "$rss_mib"
+  echo "$3: load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
 slow_case() { # FILES BYTES_PER_FILE LABEL
@@ -166,15 +177,15 @@ slow_case() { # FILES BYTES_PER_FILE LABEL
   printf '%-18s launcher peak RSS above idle %s MiB\n' "" "$rss_mib"
 }
 
-mib_bytes=$((mib * 1024 * 1024))
+mib_bytes="$(awk -v m="$mib" 'BEGIN { printf "%d", m * 1048576 }')"
 # The peer holds a build's compressed and plain files and its copy: about three builds at once.
-need_kib=$((files * mib_bytes / 1024 * 4))
+need_kib=$((files * mib_bytes / 1024 * 5))
 free_kib="$(df -k --output=avail /tmp | tail -1)"
 (( need_kib < free_kib )) || { echo "bench/install needs $((need_kib / 1024)) MiB free in /tmp" >&2; exit 1; }
 
 [[ "$cases" == *" a "* ]] && full_case "$files" "$mib_bytes" "$files x $mib MiB"
 big_files=$(( files / 5 > 0 ? files / 5 : 1 ))
-[[ "$cases" == *" a5 "* ]] && full_case "$big_files" $((mib_bytes * 5)) "$big_files x $((mib * 5)) MiB"
+[[ "$cases" == *" a5 "* ]] && full_case "$big_files" $((mib_bytes * 5)) "$big_files x $(awk -v m="$mib" 'BEGIN { print m * 5 }') MiB"
 [[ "$cases" == *" b "* ]] &&
   slow_case "$slow_files" $((slow_mib * 1024 * 1024)) "$slow_files x $slow_mib MiB @ $rate_mib MiB/s"
 exit 0

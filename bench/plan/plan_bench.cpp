@@ -1,14 +1,24 @@
-// check_for_updates's plan and totals for a large manifest against an installed manifest that
-// shares half of its files: reading installed_manifest.json, then the plan and its totals by the
-// launcher's hash index; beside them, the plain scan (every remote file looked up by walking the
-// installed list) on a tenth of the files, which the same run times as the peer.
+// check_for_updates on a large install, against an installed manifest that shares half of the
+// new build's files:
+//   plan_bench FILES                 reading installed_manifest.json (beside it, the same file
+//                                    through the Value tree), reading the new manifest's bytes,
+//                                    the plan and its totals by the launcher's index; beside
+//                                    them the plain per-file scan on a tenth of the files
+//   plan_bench FILES CDN_DIR CDN_URL the whole check_updates against a loopback CDN serving
+//                                    CDN_DIR (the build is written there first)
+// Figures are wall milliseconds, with the thread's CPU milliseconds in brackets (the fairer figure
+// on a busy machine); each is the best of a few rounds.
 
 #include "commands/updates/installed_manifest.hpp"
+#include "commands/updates/update_check.hpp"
 #include "commands/updates/update_plan.hpp"
+#include "platform/files.hpp"
 #include "platform/sha256.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -19,6 +29,36 @@ namespace {
 
 double since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wall = 1e300;
+    double cpu = 1e300;
+};
+
+// The best of `rounds` runs of `work`.
+template <class Work> Timing best_of(int rounds, Work work) {
+    Timing best;
+    for (int i = 0; i < rounds; ++i) {
+        auto cpu = thread_cpu_ms();
+        auto t = Clock::now();
+        work();
+        best.wall = std::min(best.wall, since(t));
+        best.cpu = std::min(best.cpu, thread_cpu_ms() - cpu);
+    }
+    return best;
+}
+
+std::string shown(Timing t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f ms (cpu %.1f)", t.wall, t.cpu);
+    return text;
 }
 
 // Remote files 0..n-1; the installed build has every second one unchanged, the others with an
@@ -55,41 +95,86 @@ PlanTotals plain_scan_totals(const BuildManifest& remote, const BuildManifest& i
     return t;
 }
 
+// The whole check through the real HTTP client against a loopback CDN.
+int whole_check(std::size_t n, const fs::path& cdn_dir, const std::string& cdn_url) {
+    auto [remote, installed] = manifests(n);
+    auto install = cdn_dir / "install";
+    fs::create_directories(install);
+    fs::create_directories(cdn_dir / "stable" / remote.version);
+    std::ofstream(install / installed_manifest_name) << build_manifest_to_json(installed);
+    auto manifest_text = json::write_compact(build_manifest_to_ordered(remote));
+    std::ofstream(cdn_dir / "stable" / remote.version / "manifest.json") << manifest_text;
+    std::ofstream(cdn_dir / "stable" / "latest.json")
+        << R"({"version":")" << remote.version << R"(","manifest_url":")" << remote.version
+        << R"(/manifest.json"})";
+    auto client = http::make_client();
+    if (!client) {
+        std::fprintf(stderr, "%s\n", client.error().c_str());
+        return 1;
+    }
+    UpdateContext context{cdn_url, *client, install};
+    std::expected<UpdateInfo, std::string> info;
+    auto t = best_of(5, [&] { info = check_updates(context, "stable"); });
+    if (!info) {
+        std::fprintf(stderr, "check_updates failed: %s\n", info.error().c_str());
+        return 1;
+    }
+    std::printf("%zu files (manifest %zu bytes, cap 10485760): whole check_for_updates over "
+                "loopback %s, %llu files to update (target <= 150 ms)\n",
+                n, manifest_text.size(), shown(t).c_str(),
+                static_cast<unsigned long long>(info->files_to_update));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::size_t n = argc > 1 ? std::stoul(argv[1]) : 100000;
+    if (argc == 4)
+        return whole_check(n, argv[2], argv[3]);
     auto dir = fs::temp_directory_path() / "veltrane-bench-plan";
     fs::create_directories(dir);
     auto [remote, installed] = manifests(n);
     std::ofstream(dir / "installed_manifest.json") << build_manifest_to_json(installed);
+    auto remote_text = build_manifest_to_json(remote);
 
-    auto t = Clock::now();
-    auto read_back = read_installed_manifest(dir);
-    double read_ms = since(t);
-    t = Clock::now();
-    auto plan = plan_update_files(remote, read_back);
-    double plan_ms = since(t);
-    t = Clock::now();
-    auto totals = update_plan_totals(remote, read_back);
-    double totals_ms = since(t);
-    std::printf("%zu files: read installed manifest %.1f ms, plan %.1f ms (%zu files), totals "
-                "%.1f ms (%llu files, %llu bytes)\n",
-                n, read_ms, plan_ms, plan.size(), totals_ms,
-                static_cast<unsigned long long>(totals.count),
+    std::optional<BuildManifest> read_back;
+    auto read = best_of(3, [&] { read_back = read_installed_manifest(dir); });
+    std::expected<BuildManifest, std::string> by_tree;
+    auto tree = best_of(3, [&] {
+        auto text = platform::read_file(dir / "installed_manifest.json");
+        auto doc = json::parse(*text);
+        by_tree = json::read_record(*doc, record_of(std::type_identity<BuildManifest>{}));
+    });
+    std::expected<BuildManifest, std::string> fetched;
+    auto parse_remote = best_of(3, [&] { fetched = build_manifest_from_json(remote_text); });
+    std::vector<ManifestFile> plan;
+    auto planned = best_of(3, [&] { plan = plan_update_files(remote, read_back); });
+    PlanTotals totals;
+    auto summed = best_of(3, [&] { totals = update_plan_totals(remote, read_back); });
+    bool same = read_back && by_tree && *read_back == *by_tree && fetched && *fetched == remote;
+    std::printf("%zu files: read installed manifest %s; through the Value tree %s, ratio %.3f; "
+                "same records: %s\n",
+                n, shown(read).c_str(), shown(tree).c_str(), read.cpu / tree.cpu,
+                same ? "yes" : "NO");
+    std::printf("%zu files: new manifest's bytes (%zu) read %s, plan %s (%zu files), totals %s "
+                "(%llu files, %llu bytes)\n",
+                n, remote_text.size(), shown(parse_remote).c_str(), shown(planned).c_str(),
+                plan.size(), shown(summed).c_str(), static_cast<unsigned long long>(totals.count),
                 static_cast<unsigned long long>(totals.bytes));
-    std::printf("check_for_updates's share: %.1f ms (target well under 1000 ms)\n",
-                read_ms + totals_ms);
+    std::printf("check_for_updates's share (installed manifest + totals): %.1f ms (cpu %.1f); "
+                "with the new manifest read: %.1f ms (cpu %.1f) (target <= 150 ms)\n",
+                read.wall + summed.wall, read.cpu + summed.cpu,
+                read.wall + summed.wall + parse_remote.wall,
+                read.cpu + summed.cpu + parse_remote.cpu);
 
     auto [small_remote, small_installed] = manifests(n / 10);
-    t = Clock::now();
-    auto indexed = update_plan_totals(small_remote, small_installed);
-    double indexed_ms = since(t);
-    t = Clock::now();
-    auto scanned = plain_scan_totals(small_remote, small_installed);
-    double scan_ms = since(t);
-    std::printf("%zu files: hash index %.2f ms, plain scan %.1f ms, ratio %.4f, same totals: %s\n",
-                n / 10, indexed_ms, scan_ms, indexed_ms / scan_ms,
+    PlanTotals indexed, scanned;
+    auto by_index =
+        best_of(3, [&] { indexed = update_plan_totals(small_remote, small_installed); });
+    auto by_scan = best_of(1, [&] { scanned = plain_scan_totals(small_remote, small_installed); });
+    std::printf("%zu files: index %s, plain scan %s, ratio %.4f, same totals: %s\n", n / 10,
+                shown(by_index).c_str(), shown(by_scan).c_str(), by_index.cpu / by_scan.cpu,
                 indexed.count == scanned.count && indexed.bytes == scanned.bytes ? "yes" : "NO");
     fs::remove_all(dir);
     return 0;

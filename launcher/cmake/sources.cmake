@@ -40,6 +40,7 @@ set(core_sources
     src/commands/updates/download_engine.cpp
     src/commands/updates/download_progress.cpp
     src/commands/updates/download_update.cpp
+    src/commands/updates/file_sink.cpp
     src/commands/updates/file_verify.cpp
     src/commands/updates/install_journal.cpp
     src/commands/updates/installed_manifest.cpp
@@ -54,7 +55,7 @@ set(core_sources
     src/commands/updates/update_info.cpp
     src/commands/updates/update_plan.cpp
     src/commands/updates/updates_command_entries.cpp
-    src/commands/updates/zstd_file.cpp
+    src/commands/updates/zstd_stream.cpp
     src/config/launcher_config.cpp
     src/dispatch/command_args.cpp
     src/dispatch/command_entry.cpp
@@ -63,6 +64,7 @@ set(core_sources
     src/http/response_head.cpp
     src/http/transfer.cpp
     src/json/parse.cpp
+    src/json/pull.cpp
     src/json/record.cpp
     src/json/write.cpp
     src/main/command_table.cpp

@@ -99,6 +99,86 @@ TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
     }
 }
 
+// The scanner reads a record without the Value tree and hands back whatever it does not take:
+// whenever it accepts a document, the tree reader accepts it too with the same record, and the
+// ordinary forms never need the tree.
+struct ScanCase {
+    std::string text;
+    bool scanned; // the scanner takes it on its own
+};
+
+class ScannerAgreesWithTheTree : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScannerAgreesWithTheTree, OrHandsTheDocumentBack) {
+    const auto& c = GetParam();
+    Sample fast;
+    json::Pull p(c.text);
+    bool scanned = json::pull_record(p, sample_record(), fast) && p.finish();
+    auto doc = json::parse(c.text);
+    auto tree = doc ? json::read_record(*doc, sample_record())
+                    : std::expected<Sample, std::string>(std::unexpected(doc.error()));
+    EXPECT_EQ(scanned, c.scanned) << c.text;
+    if (scanned) {
+        ASSERT_TRUE(tree) << c.text << " -> " << tree.error();
+        EXPECT_EQ(fast.name, tree->name);
+        EXPECT_EQ(fast.size, tree->size);
+        EXPECT_EQ(fast.flag, tree->flag);
+        EXPECT_EQ(fast.note, tree->note);
+    }
+    auto read = json::read_record_text(c.text, sample_record());
+    ASSERT_EQ(read.has_value(), tree.has_value()) << c.text;
+    if (!read)
+        EXPECT_EQ(read.error(), tree.error());
+    else
+        EXPECT_EQ(read->name, tree->name);
+}
+
+std::string nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ScannerAgreesWithTheTree,
+    ::testing::Values(
+        ScanCase{R"({"name":"a","size":1,"flag":true,"note":"n"})", true},
+        ScanCase{"[\"a\",1,false,null]", true},
+        ScanCase{R"({"note":null,"size":0,"name":""})", true},
+        ScanCase{R"({"n\u0061me":"\u00e9\ud83d\ude00\n\"\\\/\b\f\r\t","size":1})", true},
+        ScanCase{"{\"name\":\"caf\xC3\xA9 \xF0\x9F\x9A\x80\",\"size\":1}", true},
+        ScanCase{
+            R"({"x":{"a":[1,-2.5e+3,0,true,false,null,"s",{},[]]},"x":[],"name":"a","size":1})",
+            true},
+        ScanCase{R"({"name":"a","size":1,"x":)" + nested(60) + "}", true},
+        ScanCase{R"({"name":"a","size":1,"x":)" + nested(100) + "}", false}, // the tree's depth
+        ScanCase{R"({"name":"a","size":18446744073709551615})", true},
+        ScanCase{R"({"name":"a","size":18446744073709551616})", false},
+        ScanCase{R"({"name":"a","size":-0})", false}, ScanCase{R"({"name":"a","size":1.0})", false},
+        ScanCase{R"({"name":"a","size":01})", false}, ScanCase{R"({"name":"a","size":+1})", false},
+        ScanCase{R"({"name":"a","size":1,"x":[1.]})", false},
+        ScanCase{R"({"name":"a","size":1,"x":[.5]})", false},
+        ScanCase{R"({"name":"a","size":1,"x":[-]})", false},
+        ScanCase{R"({"name":"a","size":1,"x":[1}})", false},
+        ScanCase{R"({"name":"a","size":1,"x":{"k":1,}})", false},
+        ScanCase{R"({"name":"a","size":1,"x":[1,]})", false},
+        ScanCase{R"({"name":"a","size":1,})", false}, ScanCase{R"({"name":"a" "size":1})", false},
+        ScanCase{R"({"name":"a","size":1,"x":"\ud800"})", false},
+        ScanCase{R"({"name":"a","size":1,"x":"\udc00"})", false},
+        ScanCase{R"({"name":"a","size":1,"x":"\x"})", false},
+        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xFF\"}", false},
+        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xC0\xAF\"}", false},
+        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xED\xA0\x80\"}", false},
+        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xF4\x90\x80\x80\"}", false},
+        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"tab\there\"}", false},
+        ScanCase{R"({"name":"a","name":"a","size":1})", false},
+        ScanCase{R"({"name":"a","size":1,"note":null,"note":null})", false},
+        ScanCase{R"({"size":1})", false}, ScanCase{R"(["a"])", false},
+        ScanCase{R"(["a",1,true,"n",5])", false}, ScanCase{R"({"name":"a","size":1} 1)", false},
+        ScanCase{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false},
+        ScanCase{" {\"name\":\"a\",\"size\":1}\r\n", true}, ScanCase{"", false},
+        ScanCase{R"({"name":"a","size":1,"x":tru})", false},
+        ScanCase{R"({"name":"a","size":1,"x":nul})", false}));
+
 TEST(JsonWrite, EscapesAsTheFilesNeed) {
     json::Ordered o = json::Ordered::object();
     o["path"] = "D:\\Games/V\x01\t\"ë";

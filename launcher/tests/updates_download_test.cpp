@@ -1,5 +1,6 @@
 #include "commands/updates/download_engine.hpp"
 #include "commands/updates/download_update.hpp"
+#include "commands/updates/file_sink.hpp"
 #include "commands/updates/installed_manifest.hpp"
 #include "main/command_table.hpp"
 #include "support/cdn_fixture.hpp"
@@ -418,6 +419,75 @@ TEST_F(DownloadTest, DownloadFileTaskReportsTheFilesOwnMessage) {
     EXPECT_EQ(download_file_task(context.client, job, counters).error(),
               "Download failed for data/a.pak (HTTP 404 Not Found)");
 }
+
+// A body goes through its sink in pieces of any size: decompressed when it is a zstd download,
+// hashed and written once, then renamed into place; a failure leaves no temporary file. A budget
+// of one byte makes every piece wait until the one before it is written.
+struct SinkCase {
+    const char* name;
+    bool zstd;
+    bool damage;
+    bool truncate;
+    bool no_folder;
+    const char* error; // nullptr: the file is in place
+};
+void PrintTo(const SinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FileSinkRun : public ::testing::TestWithParam<SinkCase> {};
+
+TEST_P(FileSinkRun, WritesTheFinalBytesOnceOrReportsTheFilesError) {
+    const auto& c = GetParam();
+    test::TempFolder dir;
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += "line " + std::to_string(i * 7919 % 10007) + "\n";
+    std::string body = c.zstd ? test::zstd_compress(content) : content;
+    if (c.damage) // the frame's magic number
+        for (std::size_t i = 0; i < 4; ++i)
+            body[i] = static_cast<char>(body[i] ^ 0x5a);
+    if (c.truncate)
+        body.resize(body.size() / 2);
+    auto folder = c.no_folder ? dir.path() / "missing" : dir.path();
+    SinkTarget target{"data/x.pak", folder / "x.pak.kess-dl", folder / "x.pak", c.zstd};
+    DownloadCounters counters;
+    SinkBudget budget(1);
+    std::promise<FileSink::Outcome> reported;
+    auto sink = FileSink::start(target, counters, budget,
+                                [&](FileSink::Outcome o) { reported.set_value(std::move(o)); });
+    for (std::size_t at = 0, piece = 1; at < body.size(); at += piece, piece = piece * 3 + 1) {
+        budget.wait_for_room();
+        sink->push(body.substr(at, piece));
+    }
+    sink->end();
+    auto outcome = reported.get_future().get();
+    EXPECT_FALSE(std::filesystem::exists(target.temp));
+    if (!c.error) {
+        ASSERT_TRUE(outcome) << outcome.error();
+        EXPECT_EQ(*outcome, test::sha256_of(content));
+        EXPECT_EQ(test::read_text(target.destination), content);
+        EXPECT_EQ(counters.downloaded_bytes.load(), body.size());
+        EXPECT_EQ(counters.files_done.load(), 1u);
+        return;
+    }
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().starts_with(c.error)) << outcome.error();
+    EXPECT_FALSE(std::filesystem::exists(target.destination));
+    EXPECT_EQ(counters.files_done.load(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, FileSinkRun,
+    ::testing::Values(
+        SinkCase{"Plain", false, false, false, false, nullptr},
+        SinkCase{"Zstd", true, false, false, false, nullptr},
+        SinkCase{"DamagedZstd", true, true, false, false, "Decompress error for data/x.pak: "},
+        SinkCase{"TruncatedZstd", true, false, true, false,
+                 "Decompress error for data/x.pak: the compressed data ends too early"},
+        SinkCase{"NoFolder", false, false, false, true,
+                 "File create error for data/x.pak: No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdateCommands, ArgumentsAreCheckedAndProgressStartsAtZero) {
     auto call = [](const char* name, json::Value args) {

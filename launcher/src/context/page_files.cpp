@@ -1,5 +1,6 @@
 #include "context/page_files.hpp"
 
+#include "text/percent_encoding.hpp"
 #include "text/utf8.hpp"
 
 #include <brotli/decode.h>
@@ -74,15 +75,7 @@ std::optional<std::string> brotli_decode(std::span<const unsigned char> stream) 
 }
 
 std::string percent_decode_path(std::string_view path) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    auto hex = text::hex_digit_value;
     std::string bytes;
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (path[i] == '%' && i + 2 < path.size()) {

@@ -3,6 +3,7 @@
 // every rule: object or list form, exact keys, unknown keys skipped, a repeated field key fails,
 // missing required fields fail (the first in field order is named), strict types, no conversion.
 
+#include "json/pull.hpp"
 #include "json/value.hpp"
 
 #include <cstdint>
@@ -28,6 +29,9 @@ template <class T> struct Field {
     std::string_view key;
     Presence presence;
     std::function<std::expected<void, std::string>(const Value&, T&)> read;
+    // The same read straight from the scanner; false hands the document back to `read`. A field
+    // without it always goes the tree's way.
+    std::function<bool(Pull&, T&)> pull;
 };
 
 template <class T> struct Record {
@@ -107,6 +111,51 @@ template <class M> std::expected<M, std::string> read_as(const Value& v) {
     }
 }
 
+template <class M> bool pull_as(Pull& p, M& out);
+template <class T> bool pull_record(Pull& p, const Record<T>& record, T& out);
+
+// The scanner's twin of read_as: the same types with the same rules; false when the value breaks
+// one of them or is of a type that only the tree reader takes.
+template <class M> bool pull_as(Pull& p, M& out) {
+    if constexpr (std::is_same_v<M, bool>) {
+        return p.boolean(out);
+    } else if constexpr (std::is_same_v<M, std::string>) {
+        out.clear();
+        return p.string(out);
+    } else if constexpr (std::is_same_v<M, std::uint64_t> || std::is_same_v<M, std::uint32_t>) {
+        std::uint64_t n = 0;
+        if (!p.unsigned_number(n) || n > std::numeric_limits<M>::max())
+            return false;
+        out = static_cast<M>(n);
+        return true;
+    } else if constexpr (is_optional<M>::value) {
+        if (p.peek() == Pull::Next::null) {
+            out.reset();
+            return p.null();
+        }
+        typename M::value_type inner{};
+        if (!pull_as(p, inner))
+            return false;
+        out = std::move(inner);
+        return true;
+    } else if constexpr (is_vector<M>::value) {
+        out.clear();
+        if (!p.begin_array())
+            return false;
+        while (p.next_item()) {
+            out.emplace_back();
+            if (!pull_as(p, out.back()))
+                return false;
+        }
+        return !p.failed();
+    } else if constexpr (HasRecord<M>) {
+        out = M{};
+        return pull_record(p, record_of(std::type_identity<M>{}), out);
+    } else {
+        return false; // json::Value, signed and floating-point members: the tree reader's
+    }
+}
+
 // A field stored in a member of T, read with read_as of the member's type.
 template <class T, class M>
 Field<T> field(std::string_view key, M T::*member, Presence presence = Presence::required) {
@@ -117,7 +166,8 @@ Field<T> field(std::string_view key, M T::*member, Presence presence = Presence:
                             return std::unexpected(fmt::format("field `{}`: {}", key, r.error()));
                         out.*member = std::move(*r);
                         return {};
-                    }};
+                    },
+                    [member](Pull& p, T& out) { return pull_as<M>(p, out.*member); }};
 }
 
 std::expected<void, std::string> check_record_shape(const Value& v, std::string_view name,
@@ -166,10 +216,67 @@ std::expected<T, std::string> read_record(const Value& v, const Record<T>& recor
     return out;
 }
 
-// Parses a whole document and reads it as the record.
+// read_record's rules applied while the scanner walks the document.
+template <class T> bool pull_record(Pull& p, const Record<T>& record, T& out) {
+    const auto& fields = record.fields;
+    if (fields.size() > 64)
+        return false;
+    std::size_t required_prefix = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].presence == Presence::required)
+            required_prefix = i + 1;
+    auto take = [&](const Field<T>& f) {
+        if (p.peek() == Pull::Next::null && f.presence == Presence::optional_or_null)
+            return p.null();
+        return f.pull && f.pull(p, out);
+    };
+
+    if (p.peek() == Pull::Next::array) {
+        p.begin_array();
+        std::size_t count = 0;
+        while (p.next_item())
+            if (count >= fields.size() || !take(fields[count++]))
+                return false;
+        return !p.failed() && count >= required_prefix;
+    }
+    if (!p.begin_object())
+        return false;
+    std::uint64_t seen = 0;
+    std::string_view key;
+    while (p.next_key(key)) {
+        std::size_t i = 0;
+        while (i < fields.size() && fields[i].key != key)
+            ++i;
+        if (i == fields.size()) {
+            if (!p.skip_value())
+                return false;
+            continue;
+        }
+        if (seen & (std::uint64_t{1} << i))
+            return false;
+        seen |= std::uint64_t{1} << i;
+        if (!take(fields[i]))
+            return false;
+    }
+    if (p.failed())
+        return false;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!(seen & (std::uint64_t{1} << i)) && fields[i].presence == Presence::required)
+            return false;
+    return true;
+}
+
+// Parses a whole document and reads it as the record: straight from the scanner when the
+// document passes that way, else through the Value tree, which gives every refusal its message.
 template <class T>
 std::expected<T, std::string> read_record_text(std::string_view text, const Record<T>& record,
                                                T initial = T{}) {
+    {
+        T out = initial;
+        Pull p(text);
+        if (pull_record(p, record, out) && p.finish())
+            return out;
+    }
     auto doc = parse(text);
     if (!doc)
         return std::unexpected(doc.error());

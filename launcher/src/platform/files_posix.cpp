@@ -142,10 +142,18 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& f
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(system_message(errno));
+    // Read straight into the text, sized from the file's length (a file that grows meanwhile
+    // is still read to its end).
     std::string out;
-    char buf[65536];
+    struct stat st {};
+    std::size_t size =
+        ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    out.resize(size + 1);
+    std::size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -155,9 +163,10 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& f
         }
         if (n == 0)
             break;
-        out.append(buf, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    out.resize(used);
     return out;
 }
 

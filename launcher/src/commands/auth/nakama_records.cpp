@@ -29,14 +29,16 @@ const json::Record<NakamaUser>& record_of(std::type_identity<NakamaUser>) {
 const json::Record<NakamaAccount>& record_of(std::type_identity<NakamaAccount>) {
     static const json::Record<NakamaAccount> r{
         "struct NakamaAccount",
-        {{"user", Presence::optional_or_null,
+        {{"user",
+          Presence::optional_or_null,
           [](const json::Value& v, NakamaAccount& out) -> std::expected<void, std::string> {
               auto user = read_exact_record(v, record_of(std::type_identity<NakamaUser>{}));
               if (!user)
                   return std::unexpected(fmt::format("field `user`: {}", user.error()));
               out.user = std::move(*user);
               return {};
-          }}}};
+          },
+          {}}}};
     return r;
 }
 

@@ -1,18 +1,17 @@
 #include "commands/updates/download_engine.hpp"
 
 #include "commands/updates/cdn_get.hpp"
+#include "commands/updates/file_sink.hpp"
 #include "commands/updates/owned_folders.hpp"
-#include "commands/updates/zstd_file.hpp"
 #include "http/transfer.hpp"
-#include "platform/file_stream.hpp"
 #include "platform/files.hpp"
-#include "runtime/tasks.hpp"
 #include "text/http_status.hpp"
 #include "text/path_text.hpp"
 
 #include <condition_variable>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,11 +34,15 @@ fs::path download_temp_path(const DownloadJob& job) {
 
 namespace {
 
+// Bytes received and not yet written, across the run's files: enough to keep every writer busy
+// while the transfers go on, small beside the memory figure the launcher keeps to.
+constexpr std::size_t sink_budget_bytes = 32u << 20;
+
 struct JobFailure {
     bool fault = false; // an internal fault, not a failure of the file itself
     std::string message;
 };
-using JobOutcome = std::expected<void, JobFailure>;
+using JobOutcome = std::expected<std::string, JobFailure>; // the digest of the final bytes
 
 JobOutcome failed(std::string message) {
     return std::unexpected(JobFailure{false, std::move(message)});
@@ -50,31 +53,17 @@ bool is_zstd(const ManifestFile& file) {
            std::string_view(file.download_url).substr(file.download_url.size() - 4) == ".zst";
 }
 
-void remove_quietly(const fs::path& file) {
-    std::error_code ec;
-    fs::remove(file, ec);
-}
-
-// One file on the wire: from its request until its body is complete in the temporary file.
+// One file on the wire: from its request until its whole body has gone to its sink.
 struct Transfer {
     std::size_t index = 0;
     const DownloadJob* job = nullptr;
-    DownloadCounters* counters = nullptr;
     std::optional<http::Transfer> http;
-    fs::path temp;
-    std::optional<platform::OutputFile> out;
+    std::function<std::shared_ptr<FileSink>()> open_sink;
+    std::shared_ptr<FileSink> sink;
+    SinkBudget* budget = nullptr;
     std::optional<std::string> failure; // set by the handlers when they stop the transfer
 
     const std::string& name() const { return job->file.path; }
-
-    // Closes and removes the temporary file of a transfer that does not complete.
-    void discard() {
-        if (out) {
-            (void)out->close();
-            out.reset();
-            remove_quietly(temp);
-        }
-    }
 
     bool take_head(const http::ResponseHead& head) {
         if (head.status < 200 || head.status > 299) {
@@ -82,21 +71,17 @@ struct Transfer {
                                   text::status_text(head.status));
             return false; // the body is not read
         }
-        auto file = platform::OutputFile::create(temp);
-        if (!file) {
-            failure = fmt::format("File create error for {}: {}", name(), file.error());
-            return false;
-        }
-        out = std::move(*file);
+        sink = open_sink();
         return true;
     }
 
     bool take_chunk(std::string_view chunk) {
-        if (auto w = out->write(chunk); !w) {
-            failure = fmt::format("Write error for {}: {}", name(), w.error());
+        if (auto f = sink->failure()) {
+            failure = std::move(*f);
             return false;
         }
-        counters->downloaded_bytes.fetch_add(chunk.size());
+        budget->wait_for_room(); // the writers are behind: the network waits, memory stays flat
+        sink->push(std::string(chunk));
         return true;
     }
 };
@@ -107,7 +92,7 @@ class Engine {
            DownloadCounters& counters, std::size_t parallel)
         : client_(client), jobs_(jobs), counters_(counters),
           parallel_(parallel == 0 ? 1 : parallel), results_(jobs.size()), cutoff_(jobs.size()),
-          multi_(curl_multi_init()) {}
+          budget_(sink_budget_bytes), multi_(curl_multi_init()) {}
 
     ~Engine() {
         if (multi_)
@@ -116,10 +101,10 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The first failure in job order, or none.
-    std::optional<JobFailure> run() {
+    // Every job's digest, or the first failure in job order.
+    std::expected<std::vector<std::string>, JobFailure> run() {
         if (!multi_)
-            return JobFailure{true, "cannot create a transfer group"};
+            return std::unexpected(JobFailure{true, "cannot create a transfer group"});
         std::optional<JobFailure> first;
         for (;;) {
             collect_finished();
@@ -141,7 +126,13 @@ class Engine {
             curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
         stop_everything();
-        return first;
+        if (first)
+            return std::unexpected(*first);
+        std::vector<std::string> digests;
+        digests.reserve(results_.size());
+        for (auto& r : results_)
+            digests.push_back(std::move(**r));
+        return digests;
     }
 
   private:
@@ -153,18 +144,23 @@ class Engine {
     std::size_t next_ = 0;     // the next job to start
     std::size_t resolved_ = 0; // every job before it succeeded
     std::size_t cutoff_;       // the earliest failed job; later ones are not worth finishing
-    std::size_t busy_ = 0;     // jobs holding one of the `parallel_` places
+    std::size_t busy_ = 0;     // transfers under way: at most `parallel_`
+    std::size_t live_ = 0;     // jobs started whose file is not yet done: the writers at work
     bool settled_ = false;     // a job ended since the last look
     std::map<std::size_t, std::unique_ptr<Transfer>> transfers_;
+    std::map<std::size_t, std::shared_ptr<FileSink>> sinks_; // whose report has not come in
+    SinkBudget budget_;
 
-    // Finishing work (decompression or rename) on the blocking pool.
+    // Reports of the sinks, from the blocking pool.
     std::mutex mutex_;
     std::condition_variable idle_;
-    std::vector<std::pair<std::size_t, JobOutcome>> finished_;
-    std::map<std::size_t, std::shared_ptr<std::atomic<bool>>> finishing_; // index -> cancel flag
+    std::vector<std::pair<std::size_t, FileSink::Outcome>> finished_;
+    std::size_t outstanding_ = 0; // sinks that have not reported
     CURLM* multi_;
 
     void settle(std::size_t index, JobOutcome outcome) {
+        if (results_[index])
+            return; // the first word on a job stands
         settled_ = true;
         bool failure = !outcome;
         results_[index] = std::move(outcome);
@@ -174,8 +170,11 @@ class Engine {
         }
     }
 
+    // A transfer ends when its body has gone to its sink; the sink may still be writing, and
+    // another transfer takes the place meanwhile. The writers are bounded too (twice the
+    // transfers), so a slow disk holds the network back rather than filling memory.
     void start_more() {
-        while (busy_ < parallel_ && next_ < cutoff_) {
+        while (busy_ < parallel_ && live_ < 2 * parallel_ && next_ < cutoff_) {
             std::size_t i = next_++;
             if (auto started = start(i); !started)
                 settle(i, std::unexpected(started.error()));
@@ -191,8 +190,8 @@ class Engine {
         auto t = std::make_unique<Transfer>();
         t->index = i;
         t->job = &job;
-        t->counters = &counters_;
-        t->temp = download_temp_path(job);
+        t->budget = &budget_;
+        t->open_sink = [this, i] { return open_sink(i); };
         http::Request request;
         request.url = fmt::format("{}/{}", job.base_url, job.file.download_url);
         request.long_transfer = true;
@@ -212,7 +211,27 @@ class Engine {
             return std::unexpected(JobFailure{true, "cannot start the transfer"});
         transfers_.emplace(i, std::move(t));
         ++busy_;
+        ++live_;
         return {};
+    }
+
+    std::shared_ptr<FileSink> open_sink(std::size_t index) {
+        const auto& job = jobs_[index];
+        {
+            std::lock_guard lock(mutex_);
+            ++outstanding_;
+        }
+        auto sink = FileSink::start(
+            {job.file.path, download_temp_path(job), download_destination(job), is_zstd(job.file)},
+            counters_, budget_, [this, index](FileSink::Outcome outcome) {
+                std::lock_guard lock(mutex_);
+                finished_.emplace_back(index, std::move(outcome));
+                --outstanding_;
+                idle_.notify_all();
+                curl_multi_wakeup(multi_); // under the lock: the engine outlives this call
+            });
+        sinks_.emplace(index, sink);
+        return sink;
     }
 
     void take_messages() {
@@ -231,6 +250,7 @@ class Engine {
     void complete(std::size_t index, CURLcode rc) {
         auto node = transfers_.extract(index);
         Transfer& t = *node.mapped();
+        --busy_;
         auto outcome = t.http->outcome(rc);
         std::optional<std::string> error = t.failure;
         if (!error && !outcome)
@@ -238,59 +258,17 @@ class Engine {
                 fmt::format(fmt::runtime(outcome.error().after_head ? "Stream error for {}: {}"
                                                                     : "Download error for {}: {}"),
                             t.name(), outcome.error().message);
-        if (!error && !t.out)
+        if (!error && !t.sink)
             error = fmt::format("Download error for {}: {}", t.name(), "no response head");
-        if (!error)
-            if (auto c = t.out->close(); !c)
-                error = fmt::format("Flush error for {}: {}", t.name(), c.error());
-        if (error) {
-            t.discard();
-            remove_quietly(t.temp);
-            --busy_;
-            settle(index, failed(*error));
+        if (!error) {
+            t.sink->end(); // the job's word comes from its sink
             return;
         }
-        finish_later(index);
-    }
-
-    // Decompression or rename, off the transfer thread; the job keeps its place meanwhile.
-    void finish_later(std::size_t index) {
-        auto cancel = std::make_shared<std::atomic<bool>>(false);
-        {
-            std::lock_guard lock(mutex_);
-            finishing_.emplace(index, cancel);
-        }
-        const DownloadJob& job = jobs_[index];
-        runtime::spawn_blocking([this, index, &job, cancel] {
-            JobOutcome outcome;
-            try {
-                outcome = finish(job, *cancel);
-            } catch (const std::exception& e) {
-                outcome = std::unexpected(JobFailure{true, e.what()});
-            }
-            std::lock_guard lock(mutex_);
-            finished_.emplace_back(index, std::move(outcome));
-            finishing_.erase(index);
-            idle_.notify_all();
-            curl_multi_wakeup(multi_); // under the lock: the engine outlives this call
-        });
-    }
-
-    JobOutcome finish(const DownloadJob& job, const std::atomic<bool>& cancel) {
-        auto temp = download_temp_path(job);
-        auto destination = download_destination(job);
-        if (is_zstd(job.file)) {
-            auto r = decompress_zstd_file(temp, destination, job.file.path, &cancel);
-            if (!r) {
-                if (cancel.load())
-                    remove_quietly(destination);
-                return failed(r.error());
-            }
-        } else if (auto r = platform::rename_replace(temp, destination); !r) {
-            return failed(fmt::format("Rename error for {}: {}", job.file.path, r.error()));
-        }
-        counters_.files_done.fetch_add(1);
-        return {};
+        if (t.sink)
+            t.sink->cancel(); // its report comes later and changes nothing
+        else
+            --live_;
+        settle(index, failed(*error));
     }
 
     bool has_finished() {
@@ -299,63 +277,74 @@ class Engine {
     }
 
     void collect_finished() {
-        std::vector<std::pair<std::size_t, JobOutcome>> done;
+        std::vector<std::pair<std::size_t, FileSink::Outcome>> done;
         {
             std::lock_guard lock(mutex_);
             done.swap(finished_);
         }
         for (auto& [index, outcome] : done) {
-            --busy_;
-            settle(index, std::move(outcome));
+            --live_;
+            sinks_.erase(index);
+            if (outcome) {
+                settle(index, std::move(*outcome));
+                continue;
+            }
+            // A file that failed while its body still arrives: the transfer stops here.
+            if (auto it = transfers_.find(index); it != transfers_.end()) {
+                curl_multi_remove_handle(multi_, it->second->http->handle());
+                transfers_.erase(it);
+                --busy_;
+            }
+            settle(index, failed(std::move(outcome.error())));
         }
     }
 
-    // Stops the transfers and the finishing work of every job after `index`.
+    // Stops the transfers and the writing of every job after `index`.
     void cancel_after(std::size_t index) {
         for (auto it = transfers_.upper_bound(index); it != transfers_.end();) {
             curl_multi_remove_handle(multi_, it->second->http->handle());
-            it->second->discard();
+            if (!it->second->sink)
+                --live_;
             --busy_;
             it = transfers_.erase(it);
         }
-        std::lock_guard lock(mutex_);
-        for (auto it = finishing_.upper_bound(index); it != finishing_.end(); ++it)
-            it->second->store(true);
+        for (auto it = sinks_.upper_bound(index); it != sinks_.end(); ++it)
+            it->second->cancel();
     }
 
     // Nothing that the run started outlives it.
     void stop_everything() {
-        for (auto& [index, t] : transfers_) {
+        for (auto& [index, t] : transfers_)
             curl_multi_remove_handle(multi_, t->http->handle());
-            t->discard();
-        }
         transfers_.clear();
+        for (auto& [index, sink] : sinks_)
+            sink->cancel();
         std::unique_lock lock(mutex_);
-        for (auto& [index, flag] : finishing_)
-            flag->store(true);
-        idle_.wait(lock, [&] { return finishing_.empty(); });
+        idle_.wait(lock, [&] { return outstanding_ == 0; });
     }
 };
 
 } // namespace
 
-std::expected<void, std::string>
+std::expected<std::string, std::string>
 download_file_task(const http::Client& client, const DownloadJob& job, DownloadCounters& counters) {
     std::vector<DownloadJob> jobs{job};
     Engine engine(client, jobs, counters, 1);
-    if (auto failure = engine.run())
-        return std::unexpected(failure->message);
-    return {};
+    auto digests = engine.run();
+    if (!digests)
+        return std::unexpected(digests.error().message);
+    return std::move(digests->front());
 }
 
-std::expected<void, std::string> download_all(const http::Client& client,
-                                              const std::vector<DownloadJob>& jobs,
-                                              DownloadCounters& counters, std::size_t parallel) {
+std::expected<std::vector<std::string>, std::string>
+download_all(const http::Client& client, const std::vector<DownloadJob>& jobs,
+             DownloadCounters& counters, std::size_t parallel) {
     Engine engine(client, jobs, counters, parallel);
-    if (auto failure = engine.run())
-        return std::unexpected((failure->fault ? "Task error: " : "Download error: ") +
-                               failure->message);
-    return {};
+    auto digests = engine.run();
+    if (!digests)
+        return std::unexpected((digests.error().fault ? "Task error: " : "Download error: ") +
+                               digests.error().message);
+    return std::move(*digests);
 }
 
 } // namespace veltrane

@@ -119,11 +119,15 @@ std::expected<std::string, std::string> download_steps(const UpdateContext& cont
     jobs.reserve(plan.size());
     for (const auto& file : plan)
         jobs.push_back({base_url, file, staging});
-    if (auto r = download_all(context.client, jobs, counters); !r)
-        return std::unexpected(r.error());
+    auto digests = download_all(context.client, jobs, counters);
+    if (!digests)
+        return std::unexpected(digests.error());
 
-    for (const auto& file : plan)
-        if (auto r = verify_file_sha256(staging / path_from_text(file.path), file.hash_sha256); !r)
+    // Each file was hashed as its final bytes were written; checked here in plan order.
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        if (auto r = check_sha256(staging / path_from_text(plan[i].path), plan[i].hash_sha256,
+                                  (*digests)[i]);
+            !r)
             return std::unexpected(r.error());
 
     // installed_manifest.json is written as the install's last step, before its backups go.

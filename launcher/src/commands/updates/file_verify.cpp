@@ -28,7 +28,11 @@ std::expected<void, std::string> verify_file_sha256(const std::filesystem::path&
             break;
         hash.update(buffer.get(), *n);
     }
-    auto digest = hash.hex_digest();
+    return check_sha256(file, expected, hash.hex_digest());
+}
+
+std::expected<void, std::string> check_sha256(const std::filesystem::path& file,
+                                              std::string_view expected, std::string_view digest) {
     if (digest != expected)
         return std::unexpected(fmt::format("Hash mismatch for {}: expected {}, got {}",
                                            path_text(file), expected, digest));

@@ -14,4 +14,9 @@ namespace veltrane {
 std::expected<void, std::string> verify_file_sha256(const std::filesystem::path& file,
                                                     std::string_view expected);
 
+// The same comparison for a digest taken while the file was written:
+// "Hash mismatch for {}: expected {}, got {}".
+std::expected<void, std::string> check_sha256(const std::filesystem::path& file,
+                                              std::string_view expected, std::string_view digest);
+
 } // namespace veltrane
