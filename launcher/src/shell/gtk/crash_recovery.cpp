@@ -2,8 +2,7 @@
 // click. The page is loaded again, drawn without hardware acceleration from then on (the usual
 // cause of those crashes); after a few crashes the player gets a native choice instead of a dead
 // window.
-#include "shell/services.hpp"
-#include "shell/shell_parts.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 namespace veltrane::shell {
 namespace {
@@ -11,14 +10,14 @@ namespace {
 enum CrashChoice { restart_launcher = 1, quit_launcher = 2 };
 
 void on_crash_choice(GtkDialog* dialog, gint response, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     gtk_widget_destroy(GTK_WIDGET(dialog));
     if (response == restart_launcher)
         restart_process(shell);
     request_exit(shell, 0);
 }
 
-void offer_restart(Shell& shell) {
+void offer_restart(GtkShell& shell) {
     GtkWidget* dialog =
         make_message_dialog(GTK_WINDOW(shell.window), GTK_MESSAGE_ERROR, shell.context.product_name,
                             "The launcher's window stopped working.");
@@ -34,7 +33,7 @@ void offer_restart(Shell& shell) {
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || shell.finished)
         return;
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
@@ -49,7 +48,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 } // namespace
 
-void recover_from_crashes(Shell& shell) {
+void recover_from_crashes(GtkShell& shell) {
     g_signal_connect(shell.web_view, "web-process-terminated",
                      G_CALLBACK(on_web_process_terminated), &shell);
 }
