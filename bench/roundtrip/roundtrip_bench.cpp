@@ -9,7 +9,7 @@
 
 #include "fixture_assets.hpp"
 #include "main/dispatcher.hpp"
-#include "shell/shell_parts.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,4 @@
-# The application shell (GTK 3 + WebKitGTK 4.1), the application context, the embedded page and the
-# launcher executable. Included by launcher/CMakeLists.txt.
+# The shell's backend for GTK 3 + WebKitGTK 4.1, the embedded page and the launcher executable. Included by launcher/CMakeLists.txt.
 
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
@@ -9,11 +8,11 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 add_executable(embed_page tools/embed_page/embed_page.cpp)
 target_link_libraries(embed_page PRIVATE PkgConfig::BROTLI PkgConfig::CRYPTO fmt::fmt)
 
-add_library(launcher_shell STATIC ${shell_sources})
+add_library(launcher_shell STATIC ${shell_gtk_sources})
 # The build-time settings (generated build_settings.hpp) come with
 # launcher_core; the application context carries them.
 target_link_libraries(launcher_shell PUBLIC
-    launcher_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::LIBSECRET PkgConfig::BROTLI)
+    launcher_shell_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::LIBSECRET)
 
 set(page_generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
 set(fixture_page_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/fixture_page)

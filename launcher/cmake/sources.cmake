@@ -117,12 +117,12 @@ set(core_windows_sources
     src/updater/package_file_windows.cpp
 )
 
-# launcher_shell: the application context and the GTK 3 + WebKitGTK 4.1 shell.
-set(shell_sources
-    src/context/app_context.cpp
+# launcher_shell_core: the application context and the shell's neutral core (the bridge's routing
+# and checks, the service table and its services, stores, events, page-file responses), built for
+# every system. It knows the web view only through shell/page_view.hpp.
+set(shell_core_sources
     src/context/content_policy.cpp
     src/context/link_rule.cpp
-    src/context/page_files.cpp
     src/context/permissions.cpp
     src/context/window_icon.cpp
     src/shell/app_handle.cpp
@@ -130,23 +130,40 @@ set(shell_sources
     src/shell/bridge.cpp
     src/shell/bridge_reply.cpp
     src/shell/bridge_script.cpp
-    src/shell/crash_recovery.cpp
     src/shell/dialog_service.cpp
     src/shell/event_service.cpp
-    src/shell/file_response.cpp
-    src/shell/launcher_scheme.cpp
     src/shell/link_service.cpp
-    src/shell/main_thread.cpp
-    src/shell/main_window.cpp
-    src/shell/script_dialogs.cpp
     src/shell/self_update_service.cpp
-    src/shell/service_args.cpp
     src/shell/service_table.cpp
-    src/shell/shell.cpp
+    src/shell/shell_state.cpp
     src/shell/store_file.cpp
     src/shell/store_service.cpp
     src/shell/token_store_service.cpp
-    src/shell/web_data.cpp
-    src/shell/web_view.cpp
     src/shell/window_service.cpp
+)
+
+# The page files, decoded from their Brotli streams: the Windows libraries hold no Brotli yet, so
+# these join the core on Linux only.
+set(shell_core_page_sources
+    src/context/app_context.cpp
+    src/context/page_files.cpp
+    src/shell/file_response.cpp
+)
+
+# launcher_shell: the shell's backend for GTK 3 + WebKitGTK 4.1 (shell/gtk/).
+set(shell_gtk_sources
+    src/shell/gtk/bridge_channel.cpp
+    src/shell/gtk/crash_recovery.cpp
+    src/shell/gtk/dialogs.cpp
+    src/shell/gtk/launcher_scheme.cpp
+    src/shell/gtk/main_thread.cpp
+    src/shell/gtk/main_window.cpp
+    src/shell/gtk/page_view.cpp
+    src/shell/gtk/script_dialogs.cpp
+    src/shell/gtk/secret_store.cpp
+    src/shell/gtk/shell.cpp
+    src/shell/gtk/shell_exit.cpp
+    src/shell/gtk/web_data.cpp
+    src/shell/gtk/web_view.cpp
+    src/shell/gtk/window_control.cpp
 )

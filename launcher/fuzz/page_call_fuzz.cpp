@@ -4,7 +4,6 @@
 #include "commands/settings/launcher_settings.hpp"
 #include "dispatch/command_args.hpp"
 #include "fuzz_input.hpp"
-#include "shell/services.hpp"
 
 using namespace veltrane;
 
@@ -22,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)optional_u32(call, "limit");
     (void)required_with<LauncherSettings>(
         call, "settings", [](const json::Value& v) { return launcher_settings_from_json(v); });
-    (void)shell::string_arg(call.args, "label");
-    (void)shell::id_arg(call.args, "rid");
-    (void)shell::bool_arg(call.args, "focus");
+    (void)string_arg(call.args, "label");
+    (void)id_arg(call.args, "rid");
+    (void)bool_arg(call.args, "focus");
     return 0;
 }

@@ -6,9 +6,37 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
     return fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason);
 }
 
+const json::Value* argument(const json::Value& args, std::string_view key) {
+    return json::find_last(args, key);
+}
+
 const json::Value* argument(const PageCall& call, std::string_view key) {
-    // The page sends objects built by its own script: a key occurs once; take the last if not.
-    return json::find_last(call.args, key);
+    return argument(call.args, key);
+}
+
+std::optional<std::string> string_arg(const json::Value& args, std::string_view key) {
+    const json::Value* v = argument(args, key);
+    if (!v || v->kind != json::Kind::string)
+        return std::nullopt;
+    return v->text;
+}
+
+std::optional<std::uint64_t> id_arg(const json::Value& args, std::string_view key) {
+    const json::Value* v = argument(args, key);
+    if (!v || v->kind != json::Kind::unsigned_integer)
+        return std::nullopt;
+    return v->unsigned_integer;
+}
+
+std::optional<bool> bool_arg(const json::Value& args, std::string_view key) {
+    const json::Value* v = argument(args, key);
+    if (!v || v->kind != json::Kind::boolean)
+        return std::nullopt;
+    return v->boolean;
+}
+
+CommandResult missing_arg(std::string_view key, std::string_view what) {
+    return std::unexpected(fmt::format("invalid args `{}`: expected {}", key, what));
 }
 
 std::expected<std::string, std::string> required_text(const PageCall& call, std::string_view key) {

@@ -1,12 +1,11 @@
 // plugin:app|*: the launcher's name, version and identifier.
-#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 namespace veltrane::shell {
 namespace {
 
 void version(Shell& shell, const json::Value&, const ReplySink& reply) {
-    reply(reply_value(shell.context.package.version_text));
+    reply(reply_json(shell.context.package.version_text));
 }
 
 } // namespace
@@ -17,11 +16,11 @@ std::vector<ServiceEntry> app_service_entries() {
         {"app|shell_version", std::nullopt, version},
         {"app|name", std::nullopt,
          [](Shell& shell, const json::Value&, const ReplySink& reply) {
-             reply(reply_value(shell.context.package.name));
+             reply(reply_json(shell.context.package.name));
          }},
         {"app|identifier", std::nullopt,
          [](Shell& shell, const json::Value&, const ReplySink& reply) {
-             reply(reply_value(shell.context.identifier));
+             reply(reply_json(shell.context.identifier));
          }},
     };
 }

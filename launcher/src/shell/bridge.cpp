@@ -1,11 +1,7 @@
 #include "shell/bridge.hpp"
 
-#include "shell/bridge_reply.hpp"
-#include "shell/bridge_script.hpp"
 #include "shell/service_table.hpp"
-#include "json/write.hpp"
 
-#include <cstdio>
 #include <fmt/format.h>
 
 namespace veltrane::shell {
@@ -13,27 +9,8 @@ namespace {
 
 constexpr std::string_view plugin_prefix = "plugin:";
 
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
-                           WebKitScriptMessageReply* reply, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
-    auto sink = make_page_reply(reply, jsc_value_get_context(value));
-    if (!jsc_value_is_string(value)) {
-        sink(std::unexpected(std::string("invalid bridge message: not a JSON text")));
-        return TRUE;
-    }
-    char* text = jsc_value_to_string(value);
-    std::string message = text ? text : "";
-    g_free(text);
-    handle_page_message(shell, message, std::move(sink));
-    return TRUE;
-}
-
-void on_probe_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
-    if (FILE* f = std::fopen(shell.startup_probe.c_str(), "a")) {
-        std::fputs("ready\n", f);
-        std::fclose(f);
-    }
+CommandResult not_supported(std::string_view key) {
+    return std::unexpected(std::string(key) + " is not supported");
 }
 
 void route_plugin_call(Shell& shell, std::string_view key, const json::Value& args,
@@ -49,38 +26,8 @@ void route_plugin_call(Shell& shell, std::string_view key, const json::Value& ar
 } // namespace
 
 bool page_is_local(const Shell& shell) {
-    if (!shell.web_view)
-        return false;
-    const char* uri = webkit_web_view_get_uri(shell.web_view);
-    if (!uri)
-        return false;
-    std::string_view u(uri), origin(page_origin);
-    return u.starts_with(origin) && (u.size() == origin.size() || u[origin.size()] == '/');
-}
-
-void install_bridge(Shell& shell) {
-    const char* allow[] = {"kess://localhost/*", nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(bridge_script().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(shell.content_manager, script);
-    webkit_user_script_unref(script);
-    g_signal_connect(shell.content_manager, "script-message-with-reply-received::launcher",
-                     G_CALLBACK(on_bridge_message), &shell);
-    webkit_user_content_manager_register_script_message_handler_with_reply(shell.content_manager,
-                                                                           "launcher", nullptr);
-
-    if (!shell.startup_probe.empty()) {
-        WebKitUserScript* probe = webkit_user_script_new(
-            startup_probe_script().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-        webkit_user_content_manager_add_script(shell.content_manager, probe);
-        webkit_user_script_unref(probe);
-        g_signal_connect(shell.content_manager, "script-message-received::launcherProbe",
-                         G_CALLBACK(on_probe_message), &shell);
-        webkit_user_content_manager_register_script_message_handler(shell.content_manager,
-                                                                    "launcherProbe");
-    }
+    auto address = shell.view->page_address();
+    return address && is_page_address(*address);
 }
 
 void handle_page_message(Shell& shell, std::string_view message, ReplySink reply) {

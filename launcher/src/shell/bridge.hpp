@@ -1,15 +1,12 @@
 #pragma once
-// The command bridge: page calls arrive as messages on the "launcher" channel, pass the origin
-// and permission checks, and go to a shell service or to the launcher's command handler.
+// The command bridge: page calls arrive as message texts, pass the origin and permission checks,
+// and go to a shell service or to the launcher's command handler.
 
 #include "shell/shell_state.hpp"
 
 #include <string_view>
 
 namespace veltrane::shell {
-
-// Adds the bridge's user script and message channel to the shell's content manager.
-void install_bridge(Shell& shell);
 
 // Handles one bridge message ({"name": ..., "args": {...}}) from the page in the main window.
 void handle_page_message(Shell& shell, std::string_view message, ReplySink reply);

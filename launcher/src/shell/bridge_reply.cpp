@@ -1,6 +1,6 @@
 #include "shell/bridge_reply.hpp"
 
-#include "shell/main_thread.hpp"
+#include "json/write.hpp"
 
 #include <atomic>
 #include <memory>
@@ -8,43 +8,30 @@
 namespace veltrane::shell {
 namespace {
 
-// Owns the WebKit references; created and released on the main thread.
 class PendingReply {
   public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)),
-          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PendingReply(RunOnMain run_on_main, SendEnvelope send)
+        : run_on_main_(std::move(run_on_main)), send_(std::move(send)) {}
 
+    // The web view's reply goes on the main thread, answered or not.
     ~PendingReply() {
-        auto* reply = reply_;
-        auto* context = context_;
-        bool answered = answered_.load();
-        run_on_main([reply, context, answered] {
+        run_on_main_([send = std::move(send_), answered = answered_.load()] {
             if (!answered)
-                send(reply, context,
-                     std::unexpected(std::string("the call ended without an answer")));
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
+                send(reply_envelope(
+                    std::unexpected(std::string("the call ended without an answer"))));
         });
     }
 
     // True for the first answer only.
     bool claim() { return !answered_.exchange(true); }
 
-    void deliver(const CommandResult& result) { send(reply_, context_, result); }
+    void deliver(const CommandResult& result) { send_(reply_envelope(result)); }
+    const RunOnMain& on_main() const { return run_on_main_; }
 
   private:
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
+    RunOnMain run_on_main_;
+    SendEnvelope send_;
     std::atomic<bool> answered_{false};
-
-    static void send(WebKitScriptMessageReply* reply, JSCContext* context,
-                     const CommandResult& result) {
-        auto text = reply_envelope(result);
-        JSCValue* value = jsc_value_new_string(context, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-    }
 };
 
 } // namespace
@@ -57,25 +44,13 @@ std::string reply_envelope(const CommandResult& result) {
     return json::write_compact(e);
 }
 
-ReplySink make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-    auto pending = std::make_shared<PendingReply>(reply, context);
+ReplySink make_page_reply(RunOnMain run_on_main, SendEnvelope send) {
+    auto pending = std::make_shared<PendingReply>(std::move(run_on_main), std::move(send));
     return [pending](CommandResult result) {
         if (!pending->claim())
             return;
-        run_on_main([pending, result = std::move(result)] { pending->deliver(result); });
+        pending->on_main()([pending, result = std::move(result)] { pending->deliver(result); });
     };
-}
-
-CommandResult reply_value(const json::Ordered& value) {
-    return json::write_compact(value);
-}
-
-CommandResult reply_none() {
-    return std::string("null");
-}
-
-CommandResult not_supported(std::string_view key) {
-    return std::unexpected(std::string(key) + " is not supported");
 }
 
 } // namespace veltrane::shell

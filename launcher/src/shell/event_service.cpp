@@ -1,5 +1,4 @@
 // plugin:event|*: page listeners of named events, and delivery to them.
-#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 #include <algorithm>
@@ -27,7 +26,7 @@ void listen(Shell& shell, const json::Value& args, const ReplySink& reply) {
         return reply(missing_arg("handler", "a callback id"));
     std::uint64_t id = shell.next_listener_id++;
     shell.listeners.push_back({id, *event, *handler});
-    reply(reply_value(id));
+    reply(reply_json(id));
 }
 
 void unlisten(Shell& shell, const json::Value& args, const ReplySink& reply) {
@@ -39,7 +38,7 @@ void unlisten(Shell& shell, const json::Value& args, const ReplySink& reply) {
         return reply(missing_arg("eventId", "an event id"));
     std::erase_if(shell.listeners,
                   [&](const EventListener& l) { return l.id == *id && l.event == *event; });
-    reply(reply_none());
+    reply(reply_null());
 }
 
 // emit reaches every listener; emit_to only when its target is the one window, `main`.
@@ -52,13 +51,17 @@ void send_event(Shell& shell, const json::Value& args, const ReplySink& reply, b
     if (target && target->kind == json::Kind::object) {
         auto label = string_arg(*target, "label");
         if (label && *label != shell.main_window().label)
-            return reply(reply_none());
+            return reply(reply_null());
     }
     deliver_event(shell, *event, payload_of(args));
-    reply(reply_none());
+    reply(reply_null());
 }
 
 } // namespace
+
+void run_page_script(Shell& shell, const std::string& script) {
+    shell.view->run_script(script);
+}
 
 void deliver_callback(Shell& shell, std::uint64_t callback_id, const std::string& payload_json) {
     run_page_script(shell, fmt::format("window.__launcherBridge && "

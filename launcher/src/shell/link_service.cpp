@@ -1,6 +1,5 @@
 // plugin:shell|open: opens an address in the system's default handler, after the address check.
 #include "context/link_rule.hpp"
-#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 #include <fmt/format.h>
@@ -16,13 +15,10 @@ void open_link(Shell& shell, const json::Value& args, const ReplySink& reply) {
     // The context's "open": true selects the built-in check; without it nothing is opened.
     if (!shell.context.link_opener_open || !link_target_allowed(*target))
         return reply(std::unexpected(fmt::format("Not allowed to open {}", *target)));
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(target->c_str(), nullptr, &error)) {
-        std::string message = error ? error->message : "unknown error";
-        g_clear_error(&error);
-        return reply(std::unexpected(fmt::format("Failed to open {}: {}", *target, message)));
-    }
-    reply(reply_none());
+    if (auto opened = shell.view->open_external(*target); !opened)
+        return reply(
+            std::unexpected(fmt::format("Failed to open {}: {}", *target, opened.error())));
+    reply(reply_null());
 }
 
 } // namespace

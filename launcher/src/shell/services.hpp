@@ -3,10 +3,11 @@
 // on the main thread after the permission check and answers its reply exactly once (at once or
 // later, from the loop).
 
-#include "shell/shell_parts.hpp"
+#include "shell/shell_state.hpp"
 
+#include "dispatch/command_args.hpp"
+#include "dispatch/command_entry.hpp"
 #include "json/value.hpp"
-#include "json/write.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -42,18 +43,7 @@ void deliver_callback(Shell& shell, std::uint64_t callback_id, const std::string
 // Page listeners belong to one document; a new document starts without any.
 void forget_listeners(Shell& shell);
 
-// Records the primary button's presses and releases on the web view (for start_dragging).
-void track_pointer(Shell& shell);
-// A modal message dialog over the window, without buttons yet.
-GtkWidget* make_message_dialog(GtkWindow* parent, GtkMessageType type, const std::string& title,
-                               const std::string& message);
-// Shows the page's alert and confirm as native message dialogs.
-void install_script_dialogs(Shell& shell);
-
-// Argument readers: the value when present with the right type.
-std::optional<std::string> string_arg(const json::Value& args, std::string_view key);
-std::optional<std::uint64_t> id_arg(const json::Value& args, std::string_view key);
-std::optional<bool> bool_arg(const json::Value& args, std::string_view key);
-CommandResult missing_arg(std::string_view key, std::string_view what);
+// Runs JavaScript in the page, fire and forget.
+void run_page_script(Shell& shell, const std::string& script);
 
 } // namespace veltrane::shell

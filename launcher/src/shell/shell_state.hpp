@@ -1,23 +1,24 @@
 #pragma once
-// The shell's state, shared by its parts; touched only on the GTK main thread.
+// The shell as its core sees it: the launcher's configuration and context, the page's listeners
+// and stores, and the web view behind the core's own interface; touched only on the main thread.
 
+#include "shell/page_view.hpp"
 #include "shell/run_shell.hpp"
 #include "shell/store_file.hpp"
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrane::shell {
 
 inline constexpr const char* page_scheme = "kess";
 inline constexpr const char* page_origin = "kess://localhost";
-inline constexpr int max_page_reloads = 3;
 
 struct EventListener {
     std::uint64_t id;
@@ -25,41 +26,33 @@ struct EventListener {
     std::uint64_t handler; // the page's callback id
 };
 
-// The last primary press seen on the web view, for the move drag.
-struct PointerState {
-    bool pressed = false;
-    guint button = 0;
-    gint x_root = 0, y_root = 0;
-    guint32 time = 0;
-};
-
-struct Shell : std::enable_shared_from_this<Shell> {
+struct Shell {
     ShellBuilder builder;
     AppContext context;
     LaunchOptions options;
-    std::string startup_probe; // file to report the page's first script to (benchmarks)
-
-    WebKitWebContext* web_context = nullptr;
-    WebKitUserContentManager* content_manager = nullptr;
-    GtkWidget* window = nullptr;
-    WebKitWebView* web_view = nullptr;
+    PageView* view = nullptr; // the backend's, for the shell's whole life
+    RunOnMain run_on_main;
     std::shared_ptr<AppHandle> app;
-    GMainLoop* loop = nullptr;
-    bool ready = false;
-    bool finished = false;
-    int exit_code = 0;
-    int page_reloads = 0;   // after crashes of the page's process, at most max_page_reloads
-    bool page_gone = false; // the page's process ended and no page has loaded since
 
     std::vector<EventListener> listeners;
     std::uint64_t next_listener_id = 1;
-    PointerState pointer;
     std::map<std::uint64_t, PageStore> stores;
     std::uint64_t next_store_id = 1;
 
-    ~Shell();
+    virtual ~Shell() = default;
     bool has_service(Service s) const;
     const WindowDefinition& main_window() const { return context.windows.front(); }
 };
+
+// Whether an address is on the launcher's own origin ("kess://localhost" or below its "/").
+bool is_page_address(std::string_view address);
+
+// The application data folder: RoamingAppData joined with the identifier; none when unresolvable.
+std::optional<std::filesystem::path> app_data_folder(std::string_view identifier);
+
+// The handle that commands, hooks and services get: events and callbacks to the page, restart,
+// exit and the application data folder; callable from any thread, carried out on the main thread
+// while the shell lives.
+std::shared_ptr<AppHandle> make_app_handle(const std::shared_ptr<Shell>& shell);
 
 } // namespace veltrane::shell

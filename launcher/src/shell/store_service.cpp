@@ -1,5 +1,4 @@
 // plugin:store|*: the page's key-value store files in the application data folder.
-#include "shell/bridge_reply.hpp"
 #include "shell/services.hpp"
 
 #include <fmt/format.h>
@@ -18,7 +17,7 @@ std::expected<std::filesystem::path, std::string> resolve(const Shell& shell,
                                                           const json::Value& args) {
     auto path = string_arg(args, "path");
     if (!path)
-        return std::unexpected(std::string("invalid args `path`: expected a string"));
+        return std::unexpected(missing_arg("path", "a string").error());
     auto folder = app_data_folder(shell.context.identifier);
     if (!folder)
         return std::unexpected(std::string("the application data folder cannot be found"));
@@ -42,7 +41,7 @@ CommandResult change(PageStore& store, const std::function<void(json::Ordered&)>
         store.entries = std::move(before);
         return std::unexpected(saved.error());
     }
-    return reply_value(answer);
+    return reply_json(answer);
 }
 
 // load gives the store of a path, reading the file when it is not loaded yet; get_store only
@@ -53,15 +52,15 @@ ServiceHandler open_store(bool read_file) {
         if (!file)
             return reply(std::unexpected(file.error()));
         if (auto rid = loaded_store(shell, *file))
-            return reply(reply_value(*rid));
+            return reply(reply_json(*rid));
         if (!read_file)
-            return reply(reply_none());
+            return reply(reply_null());
         auto store = load_page_store(*file);
         if (!store)
             return reply(std::unexpected(store.error()));
         std::uint64_t rid = shell.next_store_id++;
         shell.stores.emplace(rid, std::move(*store));
-        reply(reply_value(rid));
+        reply(reply_json(rid));
     };
 }
 
@@ -96,11 +95,11 @@ ServiceHandler on_key(KeyCommand command) {
 
 CommandResult get(PageStore& store, const std::string& name, const json::Value&) {
     auto found = store.entries.find(name);
-    return reply_value(found == store.entries.end() ? pair(nullptr, false) : pair(*found, true));
+    return reply_json(found == store.entries.end() ? pair(nullptr, false) : pair(*found, true));
 }
 
 CommandResult has(PageStore& store, const std::string& name, const json::Value&) {
-    return reply_value(store.entries.contains(name));
+    return reply_json(store.entries.contains(name));
 }
 
 CommandResult set(PageStore& store, const std::string& name, const json::Value& args) {
@@ -112,7 +111,7 @@ CommandResult set(PageStore& store, const std::string& name, const json::Value& 
 
 CommandResult remove(PageStore& store, const std::string& name, const json::Value&) {
     if (!store.entries.contains(name))
-        return reply_value(false);
+        return reply_json(false);
     return change(
         store, [&](json::Ordered& e) { e.erase(name); }, true);
 }
@@ -130,12 +129,12 @@ StoreCommand list(Listing what) {
             else
                 out.push_back(json::Ordered::array({e.key(), e.value()}));
         }
-        return reply_value(out);
+        return reply_json(out);
     };
 }
 
 CommandResult length(PageStore& store, const json::Value&) {
-    return reply_value(store.entries.size());
+    return reply_json(store.entries.size());
 }
 
 CommandResult clear(PageStore& store, const json::Value&) {
@@ -146,7 +145,7 @@ CommandResult clear(PageStore& store, const json::Value&) {
 CommandResult save(PageStore& store, const json::Value&) {
     if (auto saved = save_page_store(store); !saved)
         return std::unexpected(saved.error());
-    return reply_none();
+    return reply_null();
 }
 
 CommandResult reload(PageStore& store, const json::Value&) {
@@ -154,7 +153,7 @@ CommandResult reload(PageStore& store, const json::Value&) {
     if (!fresh)
         return std::unexpected(fresh.error());
     store = std::move(*fresh);
-    return reply_none();
+    return reply_null();
 }
 
 } // namespace

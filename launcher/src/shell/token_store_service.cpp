@@ -1,132 +1,38 @@
-// plugin:token-store|*: the refresh token in the desktop's secret service (libsecret). Every call
-// is asynchronous with a deadline, so a desktop without a secret service fails the call quickly.
-#include "shell/bridge_reply.hpp"
+// plugin:token-store|*: the refresh token in the system's secret store. The backend answers every
+// call within a deadline, so a desktop without a secret service fails the call quickly.
 #include "shell/services.hpp"
-
-#include <libsecret/secret.h>
 
 #include <fmt/format.h>
 
 namespace veltrane::shell {
 namespace {
 
-constexpr guint answer_deadline_ms = 3000;
-constexpr const char* token_name = "refresh_token";
-
-const SecretSchema* token_schema() {
-    static const SecretSchema schema = {
-        "com.veltrane.launcher.Token",
-        SECRET_SCHEMA_NONE,
-        {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    return &schema;
-}
-
-enum class Operation { load, save, clear };
-
-struct PendingSecret {
-    ReplySink reply;
-    Operation operation;
-    GCancellable* cancellable = g_cancellable_new();
-    guint deadline = 0;
-    bool late = false;
-
-    ~PendingSecret() {
-        if (deadline)
-            g_source_remove(deadline);
-        g_object_unref(cancellable);
-    }
-};
-
-gboolean on_deadline(gpointer data) {
-    auto* pending = static_cast<PendingSecret*>(data);
-    pending->deadline = 0;
-    pending->late = true;
-    g_cancellable_cancel(pending->cancellable);
-    return G_SOURCE_REMOVE;
-}
-
-std::string failure(const PendingSecret& pending, GError* error) {
-    if (pending.late)
-        return "the token store is unavailable: the secret service did not answer";
-    return fmt::format("the token store is unavailable: {}",
-                       error ? error->message : "unknown error");
-}
-
-void on_finished(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<PendingSecret> pending(static_cast<PendingSecret*>(data));
-    GError* error = nullptr;
-    switch (pending->operation) {
-    case Operation::load: {
-        gchar* token = secret_password_lookup_finish(result, &error);
-        if (error)
-            pending->reply(std::unexpected(failure(*pending, error)));
-        else
-            pending->reply(token ? reply_value(std::string(token)) : reply_none());
-        if (token)
-            secret_password_free(token);
-        break;
-    }
-    case Operation::save:
-        secret_password_store_finish(result, &error);
-        pending->reply(error ? CommandResult(std::unexpected(failure(*pending, error)))
-                             : reply_none());
-        break;
-    case Operation::clear:
-        secret_password_clear_finish(result, &error);
-        pending->reply(error ? CommandResult(std::unexpected(failure(*pending, error)))
-                             : reply_none());
-        break;
-    }
-    g_clear_error(&error);
-}
-
-void run_token_operation(Operation operation, const json::Value& args, const ReplySink& reply) {
-    std::optional<std::string> token;
-    if (operation == Operation::save) {
-        token = string_arg(args, "token");
-        if (!token)
-            return reply(missing_arg("token", "a string"));
-    }
-
-    auto* pending = new PendingSecret{reply, operation};
-    pending->deadline = g_timeout_add(answer_deadline_ms, on_deadline, pending);
-    switch (operation) {
-    case Operation::load:
-        secret_password_lookup(token_schema(), pending->cancellable, on_finished, pending, "name",
-                               token_name, nullptr);
-        break;
-    case Operation::save:
-        secret_password_store(token_schema(), SECRET_COLLECTION_DEFAULT, "Veltrane refresh token",
-                              token->c_str(), pending->cancellable, on_finished, pending, "name",
-                              token_name, nullptr);
-        break;
-    case Operation::clear:
-        secret_password_clear(token_schema(), pending->cancellable, on_finished, pending, "name",
-                              token_name, nullptr);
-        break;
-    }
-}
-
-ServiceHandler token_operation(Operation operation) {
-    return [operation](Shell&, const json::Value& args, const ReplySink& reply) {
-        run_token_operation(operation, args, reply);
+ServiceHandler token_operation(SecretOperation operation) {
+    return [operation](Shell& shell, const json::Value& args, const ReplySink& reply) {
+        std::string token;
+        if (operation == SecretOperation::save) {
+            auto given = string_arg(args, "token");
+            if (!given)
+                return reply(missing_arg("token", "a string"));
+            token = std::move(*given);
+        }
+        shell.view->secret(operation, token, [reply, operation](SecretResult result) {
+            if (!result)
+                return reply(std::unexpected(
+                    fmt::format("the token store is unavailable: {}", result.error())));
+            if (operation == SecretOperation::load && *result)
+                return reply(reply_json(**result));
+            reply(reply_null());
+        });
     };
 }
 
 } // namespace
 
 std::vector<ServiceEntry> token_store_service_entries() {
-    return {{"token-store|load", std::nullopt, token_operation(Operation::load)},
-            {"token-store|save", std::nullopt, token_operation(Operation::save)},
-            {"token-store|clear", std::nullopt, token_operation(Operation::clear)}};
+    return {{"token-store|load", std::nullopt, token_operation(SecretOperation::load)},
+            {"token-store|save", std::nullopt, token_operation(SecretOperation::save)},
+            {"token-store|clear", std::nullopt, token_operation(SecretOperation::clear)}};
 }
 
 } // namespace veltrane::shell

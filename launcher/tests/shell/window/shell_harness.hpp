@@ -2,7 +2,7 @@
 // A real shell in the test process: the fixture page in a WebKitGTK window, driven by running
 // script in the page and by pumping the GTK main loop.
 
-#include "shell/shell_parts.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -42,7 +42,7 @@ class ShellHarness {
     explicit ShellHarness(shell::ShellBuilder builder);
     ~ShellHarness();
 
-    shell::Shell& shell() { return *shell_; }
+    shell::GtkShell& shell() { return *shell_; }
     GtkWindow* window() { return GTK_WINDOW(shell_->window); }
     WebKitWebView* view() { return shell_->web_view; }
     Record& record() { return *record_; }
@@ -55,7 +55,7 @@ class ShellHarness {
 
   private:
     std::shared_ptr<Record> record_ = std::make_shared<Record>();
-    std::shared_ptr<shell::Shell> shell_;
+    std::shared_ptr<shell::GtkShell> shell_;
     void start(shell::ShellBuilder builder);
 };
 

@@ -1,13 +1,9 @@
-#include "shell/shell_parts.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
-#include "platform/known_folders.hpp"
-#include "shell/bridge.hpp"
-#include "shell/launcher_scheme.hpp"
-#include "shell/main_thread.hpp"
-#include "shell/services.hpp"
-#include "shell/web_data.hpp"
+#include "shell/gtk/launcher_scheme.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/web_data.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -17,7 +13,7 @@ namespace {
 
 // When the loop is ready: the window first, then the setup hook, once.
 gboolean on_ready(gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     if (shell.ready || shell.finished)
         return G_SOURCE_REMOVE;
     shell.ready = true;
@@ -48,7 +44,12 @@ gboolean on_ready(gpointer data) {
 
 } // namespace
 
-Shell::~Shell() {
+GtkShell::GtkShell() {
+    view = this;
+    Shell::run_on_main = shell::run_on_main;
+}
+
+GtkShell::~GtkShell() {
     if (window)
         gtk_widget_destroy(window);
     if (web_context)
@@ -61,35 +62,7 @@ Shell::~Shell() {
         g_main_loop_unref(loop);
 }
 
-bool Shell::has_service(Service s) const {
-    return std::find(builder.services.begin(), builder.services.end(), s) != builder.services.end();
-}
-
-std::optional<std::filesystem::path> app_data_folder(std::string_view identifier) {
-    auto folders = platform::known_folders();
-    if (!folders)
-        return std::nullopt;
-    return folders->roaming_app_data / std::string(identifier);
-}
-
-void run_page_script(Shell& shell, const std::string& script) {
-    if (!shell.web_view)
-        return;
-    webkit_web_view_evaluate_javascript(shell.web_view, script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-}
-
-LaunchOptions launch_options_from_args(std::vector<std::string> args) {
-    LaunchOptions o;
-    for (const auto& a : args)
-        if (a == "--automation")
-            o.automation = true;
-    o.args = std::move(args);
-    return o;
-}
-
-std::expected<std::shared_ptr<Shell>, std::string>
+std::expected<std::shared_ptr<GtkShell>, std::string>
 build_shell(ShellBuilder builder, AppContext context, LaunchOptions options) {
     if (context.windows.empty())
         return std::unexpected(std::string("the application context defines no window"));
@@ -101,7 +74,7 @@ build_shell(ShellBuilder builder, AppContext context, LaunchOptions options) {
             fmt::format("cannot open the display {}", display ? display : "(none given)"));
     }
 
-    auto shell = std::make_shared<Shell>();
+    auto shell = std::make_shared<GtkShell>();
     shell->builder = std::move(builder);
     shell->context = std::move(context);
     shell->options = std::move(options);

@@ -10,7 +10,7 @@
 
 namespace veltrane::shell {
 
-struct Shell;
+struct GtkShell;
 
 // A web context whose data manager keeps its folders under `<app data>/webview`; without an
 // application data folder the data lives in memory only.
@@ -22,6 +22,6 @@ inline constexpr std::chrono::milliseconds web_data_close_limit{3000};
 // Closes the window and lets go of the web context, then waits (at most `limit`) until WebKit's
 // network process, which holds what the page stored, has written it and ended. WebKit's helper
 // processes die with the launcher, so ending before that loses the page's last writes.
-void close_web_data(Shell& shell, std::chrono::milliseconds limit = web_data_close_limit);
+void close_web_data(GtkShell& shell, std::chrono::milliseconds limit = web_data_close_limit);
 
 } // namespace veltrane::shell

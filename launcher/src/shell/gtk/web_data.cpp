@@ -1,6 +1,6 @@
-#include "shell/web_data.hpp"
+#include "shell/gtk/web_data.hpp"
 
-#include "shell/shell_state.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 #include <fstream>
 #include <string>
@@ -70,7 +70,7 @@ WebKitWebContext* make_web_context(const std::optional<std::filesystem::path>& a
     return context;
 }
 
-void close_web_data(Shell& shell, std::chrono::milliseconds limit) {
+void close_web_data(GtkShell& shell, std::chrono::milliseconds limit) {
     if (!shell.web_context)
         return;
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -1,23 +1,23 @@
 // The main window as the context describes it: size, minimum, position, no system frame but a
 // shadow, transparency, the icon, and the window events for the launcher's listeners.
-#include "shell/shell_parts.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 namespace veltrane::shell {
 namespace {
 
-void notify(Shell& shell, WindowEventKind kind) {
+void notify(GtkShell& shell, WindowEventKind kind) {
     const auto& label = shell.main_window().label;
     for (const auto& listener : shell.builder.window_event_listeners)
         listener(label, WindowEvent{kind});
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-    notify(*static_cast<Shell*>(data), WindowEventKind::close_requested);
+    notify(*static_cast<GtkShell*>(data), WindowEventKind::close_requested);
     return FALSE; // the hooks never hold the close back
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     notify(shell, WindowEventKind::destroyed);
     shell.window = nullptr;
     shell.web_view = nullptr;
@@ -28,19 +28,19 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     notify(shell, WindowEventKind::resized);
     notify(shell, WindowEventKind::moved);
     return FALSE;
 }
 
 gboolean on_focus(GtkWidget*, GdkEvent*, gpointer data) {
-    notify(*static_cast<Shell*>(data), WindowEventKind::focus_changed);
+    notify(*static_cast<GtkShell*>(data), WindowEventKind::focus_changed);
     return FALSE;
 }
 
 void on_scale(GObject*, GParamSpec*, gpointer data) {
-    notify(*static_cast<Shell*>(data), WindowEventKind::scale_factor_changed);
+    notify(*static_cast<GtkShell*>(data), WindowEventKind::scale_factor_changed);
 }
 
 GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
@@ -59,14 +59,14 @@ window.launcher-window.solid-csd decoration { margin: 0; padding: 0; border: non
 
 } // namespace
 
-void close_main_window(Shell& shell) {
+void close_main_window(GtkShell& shell) {
     if (!shell.window)
         return;
     notify(shell, WindowEventKind::close_requested);
     gtk_widget_destroy(shell.window);
 }
 
-GtkWidget* create_main_window(Shell& shell) {
+GtkWidget* create_main_window(GtkShell& shell) {
     const WindowDefinition& def = shell.main_window();
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(widget);

@@ -1,6 +1,6 @@
 // The page's alert() and confirm() as native message dialogs. WebKit keeps the page's script
 // waiting until the dialog is closed, so both stay synchronous for the page.
-#include "shell/services.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 namespace veltrane::shell {
 
@@ -16,7 +16,7 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script_dialog, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     auto type = webkit_script_dialog_get_dialog_type(script_dialog);
 
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)
@@ -39,7 +39,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script_dialog, gpo
 
 } // namespace
 
-void install_script_dialogs(Shell& shell) {
+void install_script_dialogs(GtkShell& shell) {
     g_signal_connect(shell.web_view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
 }
 

@@ -1,15 +1,15 @@
 // The web view of the main window: its settings and policies, the navigations it refuses, and the
 // hand-over to WebKitWebDriver in automation mode.
+#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/web_data.hpp"
 #include "shell/services.hpp"
-#include "shell/shell_parts.hpp"
-#include "shell/web_data.hpp"
 
 namespace veltrane::shell {
 namespace {
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED)
-        forget_listeners(*static_cast<Shell*>(data));
+        forget_listeners(*static_cast<GtkShell*>(data));
 }
 
 // Only the launcher's own page is shown in the window: navigations elsewhere (about:blank too: it
@@ -26,11 +26,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     auto* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    std::string_view uri = webkit_uri_request_get_uri(request);
-    std::string_view origin(page_origin);
-    bool own =
-        uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
-    if (own)
+    if (is_page_address(webkit_uri_request_get_uri(request)))
         return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -40,25 +36,25 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // Its driver ends the process right after that call returns, so the window closes and what the
 // page stored is written before it returns.
 void on_close(WebKitWebView*, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     close_main_window(shell);
     close_web_data(shell);
 }
 
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
-    return static_cast<Shell*>(data)->web_view;
+    return static_cast<GtkShell*>(data)->web_view;
 }
 
 // WebKit lets go of the session when its driver goes, also when the driver ends without ending
 // the session (killed, or its client gone): the launcher then ends too instead of staying open
 // with nobody driving it.
 void on_automation_ended(gpointer data, GObject*) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     close_main_window(shell);
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, shell.context.product_name.c_str());
     const auto& v = shell.context.package.version;
@@ -71,7 +67,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 } // namespace
 
-WebKitWebView* create_main_web_view(Shell& shell) {
+WebKitWebView* create_main_web_view(GtkShell& shell) {
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     WebKitSettings* settings = webkit_settings_new_with_settings(
@@ -97,7 +93,7 @@ WebKitWebView* create_main_web_view(Shell& shell) {
     return view;
 }
 
-void allow_automation(Shell& shell) {
+void allow_automation(GtkShell& shell) {
     webkit_web_context_set_automation_allowed(shell.web_context, TRUE);
     g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started),
                      &shell);

@@ -1,4 +1,4 @@
-#include "shell/launcher_scheme.hpp"
+#include "shell/gtk/launcher_scheme.hpp"
 
 #include "shell/file_response.hpp"
 
@@ -12,7 +12,7 @@ void free_holder(gpointer data) {
 }
 
 void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     const char* path = webkit_uri_scheme_request_get_path(request);
 
     std::optional<std::string> range;
@@ -55,13 +55,13 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
 
 } // namespace
 
-PolicySettings shell_policy(const Shell& shell) {
+PolicySettings shell_policy(const GtkShell& shell) {
     // WebKitGTK's media engine cannot read a custom scheme, so the page plays its music from a
     // blob of the fetched file; default-src 'self' alone would refuse that blob.
     return PolicySettings{shell.context.content_policy, {"media-src 'self' blob:"}};
 }
 
-void register_page_scheme(Shell& shell) {
+void register_page_scheme(GtkShell& shell) {
     webkit_web_context_register_uri_scheme(shell.web_context, page_scheme, on_page_request, &shell,
                                            nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);

@@ -3,8 +3,7 @@
 // cause of those crashes); after a few crashes the player gets a native choice instead of a dead
 // window. While no page draws, the window shows the page's own background colour rather than an
 // empty (transparent, black or grey) frame.
-#include "shell/services.hpp"
-#include "shell/shell_parts.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 namespace veltrane::shell {
 namespace {
@@ -16,7 +15,7 @@ constexpr double page_background[] = {5 / 255.0, 7 / 255.0, 12 / 255.0};
 
 // Paints over the whole window, the view included, until a page has loaded again.
 gboolean paint_background_while_page_gone(GtkWidget*, cairo_t* cr, gpointer data) {
-    if (static_cast<Shell*>(data)->page_gone) {
+    if (static_cast<GtkShell*>(data)->page_gone) {
         cairo_set_source_rgb(cr, page_background[0], page_background[1], page_background[2]);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
@@ -24,7 +23,7 @@ gboolean paint_background_while_page_gone(GtkWidget*, cairo_t* cr, gpointer data
     return FALSE;
 }
 
-void set_page_gone(Shell& shell, bool gone) {
+void set_page_gone(GtkShell& shell, bool gone) {
     if (shell.page_gone == gone)
         return;
     shell.page_gone = gone;
@@ -34,18 +33,18 @@ void set_page_gone(Shell& shell, bool gone) {
 
 void on_page_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED)
-        set_page_gone(*static_cast<Shell*>(data), false);
+        set_page_gone(*static_cast<GtkShell*>(data), false);
 }
 
 void on_crash_choice(GtkDialog* dialog, gint response, gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     gtk_widget_destroy(GTK_WIDGET(dialog));
     if (response == restart_launcher)
         restart_process(shell);
     request_exit(shell, 0);
 }
 
-void offer_restart(Shell& shell) {
+void offer_restart(GtkShell& shell) {
     GtkWidget* dialog =
         make_message_dialog(GTK_WINDOW(shell.window), GTK_MESSAGE_ERROR, shell.context.product_name,
                             "The launcher's window stopped working.");
@@ -61,7 +60,7 @@ void offer_restart(Shell& shell) {
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
+    auto& shell = *static_cast<GtkShell*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || shell.finished)
         return;
     set_page_gone(shell, true);
@@ -77,7 +76,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 } // namespace
 
-void recover_from_crashes(Shell& shell) {
+void recover_from_crashes(GtkShell& shell) {
     g_signal_connect(shell.web_view, "web-process-terminated",
                      G_CALLBACK(on_web_process_terminated), &shell);
     g_signal_connect(shell.web_view, "load-changed", G_CALLBACK(on_page_loaded), &shell);
