@@ -43,7 +43,7 @@ TEST(Dispatcher, UnknownNamesAreNotHandled) {
         EXPECT_FALSE(call(name).handled) << '"' << name << '"';
 }
 
-TEST(Dispatcher, TheTableHoldsTheTwentyCommandsOnce) {
+TEST(Dispatcher, TheTableHoldsEachCommandOnce) {
     std::multiset<std::string_view> names;
     for (const auto& entry : command_table())
         names.insert(entry.name);
@@ -53,6 +53,7 @@ TEST(Dispatcher, TheTableHoldsTheTwentyCommandsOnce) {
                                                    "fetch_news",
                                                    "get_download_progress",
                                                    "get_game_status",
+                                                   "get_game_work",
                                                    "get_install_path",
                                                    "get_installed_version",
                                                    "get_session",
@@ -66,7 +67,8 @@ TEST(Dispatcher, TheTableHoldsTheTwentyCommandsOnce) {
                                                    "save_settings",
                                                    "set_install_path",
                                                    "uninstall_everything",
-                                                   "uninstall_game"};
+                                                   "uninstall_game",
+                                                   "wait_for_game_work"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(find_command("restart_app")->runs, Runs::in_place);
 }
