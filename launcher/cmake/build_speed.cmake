@@ -1,0 +1,48 @@
+# Build time on small machines: the heavy headers that most files include are compiled once per
+# target (precompiled headers), and the small files of each library are compiled a few at a time
+# as one unit (unity build). Included last by launcher/CMakeLists.txt; it changes how the targets
+# compile, never what they hold. Both switches off give the file-by-file build, which checks that
+# every file includes what it uses.
+option(KESS_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" ON)
+option(KESS_UNITY_BUILD "Compile the files of each target in batches" ON)
+set(KESS_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unit in the unity build")
+
+set(kess_standard_headers
+    <algorithm> <atomic> <chrono> <cstdint> <expected> <filesystem> <fstream> <functional> <map>
+    <memory> <mutex> <optional> <span> <string> <string_view> <thread> <utility> <vector>)
+set(kess_library_headers <fmt/format.h> <nlohmann/json.hpp>)
+set(kess_test_headers <future> <gtest/gtest.h>)
+if(NOT WIN32)
+  # On Windows httplib.h brings windows.h and its macros, which only the files that use it take.
+  list(APPEND kess_test_headers <httplib.h>)
+endif()
+set(kess_window_headers <gtk/gtk.h> <webkit2/webkit2.h>)
+set(kess_ccache_sloppiness pch_defines,time_macros,include_file_mtime,include_file_ctime)
+
+# kess_speed_up(<target> BATCHED|ALONE <header>...): precompiles the standard headers and the
+# ones given; BATCHED also compiles the target's files in batches. Test files stay ALONE: their
+# helpers in anonymous namespaces share names (call, Fault, the case tables) from file to file.
+function(kess_speed_up target mode)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  if(KESS_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${kess_standard_headers} ${ARGN})
+    # ccache caches a file compiled with a precompiled header only when told to accept one.
+    get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+    if(launcher MATCHES "ccache$")
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+          "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=${kess_ccache_sloppiness};${launcher}")
+    endif()
+  endif()
+  if(KESS_UNITY_BUILD AND mode STREQUAL "BATCHED")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${KESS_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+kess_speed_up(launcher_core BATCHED ${kess_library_headers})
+kess_speed_up(launcher_shell BATCHED ${kess_library_headers} ${kess_window_headers})
+kess_speed_up(launcher_tests ALONE ${kess_library_headers} ${kess_test_headers})
+kess_speed_up(shell_unit_tests ALONE ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
+kess_speed_up(shell_window_tests ALONE ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
