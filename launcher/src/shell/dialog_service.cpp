@@ -75,8 +75,8 @@ ServiceHandler chooser_call(bool save) {
 
 enum class MessageKind { message, ask, confirm };
 
-// The toolkit lays a dialog's label out on the main loop in one go, and the window waits meanwhile (a
-// megabyte held it for 12 s). 16 KiB is some five pages of text, far more than any message the
+// The toolkit lays a dialog's label out on the main loop in one go, and the window waits meanwhile
+// (a megabyte held it for 12 s). 16 KiB is some five pages of text, far more than any message the
 // player reads, and is laid out within about a second even on a busy machine.
 constexpr std::size_t max_dialog_text = 16 * 1024;
 
