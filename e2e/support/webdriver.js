@@ -53,7 +53,7 @@ async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS)
     signal: AbortSignal.timeout(timeoutMs),
   });
   const text = await reply.text();
-  let parsed = null;
+  let parsed;
   try {
     parsed = text ? JSON.parse(text) : null;
   } catch {

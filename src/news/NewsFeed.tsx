@@ -158,6 +158,7 @@ export function NewsFeed({ accessToken }: { accessToken?: string } = {}) {
       alive = false;
     };
     // Once per showing: a renewed token does not reload the feed.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   if (loading) return <NewsSkeleton />;
