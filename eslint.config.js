@@ -6,7 +6,17 @@ import reactHooks from './tools/lint/node_modules/eslint-plugin-react-hooks/inde
 import tseslint from './tools/lint/node_modules/typescript-eslint/dist/index.js';
 
 export default tseslint.config(
-  { ignores: ['dist/', 'build*/', 'node_modules/', 'tools/lint/node_modules/', 'e2e/artifacts/', 'bench/out/', 'launcher/'] },
+  {
+    ignores: [
+      'dist/',
+      'build*/',
+      'node_modules/',
+      'tools/lint/node_modules/',
+      'e2e/artifacts/',
+      'bench/out/',
+      'launcher/',
+    ],
+  },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {
@@ -29,7 +39,13 @@ export default tseslint.config(
     },
   },
   {
-    files: ['e2e/**/*.js', 'bench/**/*.js', 'scripts/**/*.js', '*.config.{js,ts}', 'vitest.setup.ts'],
+    files: [
+      'e2e/**/*.js',
+      'bench/**/*.js',
+      'scripts/**/*.js',
+      '*.config.{js,ts}',
+      'vitest.setup.ts',
+    ],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 );

@@ -157,11 +157,17 @@ export function HomeScreen({
           </div>
           <div className="telemetry-row">
             <span className="telemetry-label">Version</span>
-            <span className="telemetry-value">{status.installed ? `v${status.version}` : 'Not installed'}</span>
+            <span className="telemetry-value">
+              {status.installed ? `v${status.version}` : 'Not installed'}
+            </span>
           </div>
           <div className="telemetry-row">
             <span className="telemetry-label">Status</span>
-            <span className="telemetry-value" data-testid="game-status" style={{ color: line.color }}>
+            <span
+              className="telemetry-value"
+              data-testid="game-status"
+              style={{ color: line.color }}
+            >
               {line.text}
             </span>
           </div>
@@ -174,10 +180,19 @@ export function HomeScreen({
 
       <main style={{ flex: 1, overflowY: 'auto', overflowX: 'hidden', padding: '32px 40px' }}>
         <motion.div {...rise(1)} style={{ marginBottom: 22 }}>
-          <div style={{ fontFamily: 'var(--font-mono)', fontSize: 10, letterSpacing: 5, color: 'var(--brass)' }}>
+          <div
+            style={{
+              fontFamily: 'var(--font-mono)',
+              fontSize: 10,
+              letterSpacing: 5,
+              color: 'var(--brass)',
+            }}
+          >
             FLEET COMMAND UPLINK
           </div>
-          <h1 style={{ fontSize: 34, letterSpacing: 7, lineHeight: 1.2, marginTop: 8 }}>VELTRANE</h1>
+          <h1 style={{ fontSize: 34, letterSpacing: 7, lineHeight: 1.2, marginTop: 8 }}>
+            VELTRANE
+          </h1>
         </motion.div>
         <motion.div {...rise(2)}>
           <LaunchButton state={state} onClick={() => void onClick()} progress={progress.percent} />

@@ -14,7 +14,13 @@ export interface ResetState {
   resetting: boolean;
 }
 
-export const INITIAL_RESET: ResetState = { step: 'offer', code: '', newPassword: '', confirmation: '', resetting: false };
+export const INITIAL_RESET: ResetState = {
+  step: 'offer',
+  code: '',
+  newPassword: '',
+  confirmation: '',
+  resetting: false,
+};
 
 const linkButton: CSSProperties = {
   background: 'none',
@@ -82,14 +88,20 @@ export function PasswordResetPanel({
   };
 
   return (
-    <div className="password-reset" style={{ textAlign: state.step === 'code' ? 'left' : 'center' }}>
+    <div
+      className="password-reset"
+      style={{ textAlign: state.step === 'code' ? 'left' : 'center' }}
+    >
       {state.step === 'offer' && (
         <button type="button" style={linkButton} onClick={() => void requestReset()}>
           Forgot password?
         </button>
       )}
       {state.step === 'sent' && (
-        <motion.div {...fadeIn} style={{ display: 'flex', flexDirection: 'column', gap: 10, alignItems: 'center' }}>
+        <motion.div
+          {...fadeIn}
+          style={{ display: 'flex', flexDirection: 'column', gap: 10, alignItems: 'center' }}
+        >
           <div style={notice}>Reset link sent. Check your email.</div>
           <button
             type="button"
@@ -189,7 +201,10 @@ export function PasswordResetPanel({
 
 export function Pulsing({ children }: { children: string }) {
   return (
-    <motion.span animate={{ opacity: [1, 0.4, 1] }} transition={{ duration: 1.5, repeat: Infinity }}>
+    <motion.span
+      animate={{ opacity: [1, 0.4, 1] }}
+      transition={{ duration: 1.5, repeat: Infinity }}
+    >
       {children}
     </motion.span>
   );
