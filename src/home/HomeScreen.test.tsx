@@ -5,7 +5,8 @@ import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import { ToastProvider } from '../toast/ToastProvider';
 import type { LauncherSettings, Session } from '../types';
 import { DownloadEndNotice } from './DownloadEndNotice';
-import { resetGameWorkForTests, startUninstall } from './downloadTracker';
+import { NewsFeed } from '../news/NewsFeed';
+import { resetGameWorkForTests, startUninstall } from '../gameWork/downloadTracker';
 import { HomeScreen } from './HomeScreen';
 
 const settings: LauncherSettings = {
@@ -20,7 +21,12 @@ const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const home = () => (
   <ToastProvider>
     <DownloadEndNotice />
-    <HomeScreen session={sampleSession() as Session} settings={settings} onNavigate={() => {}} />
+    <HomeScreen
+      session={sampleSession() as Session}
+      settings={settings}
+      onNavigate={() => {}}
+      newsFeed={(token) => <NewsFeed accessToken={token} />}
+    />
   </ToastProvider>
 );
 const button = () =>

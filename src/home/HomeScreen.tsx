@@ -1,12 +1,10 @@
 import { AnimatePresence, motion } from 'motion/react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { checkForUpdates, launchGame } from '../api/commands';
-import { ProductMark } from '../chrome/ProductMark';
-import type { AppView } from '../app/appView';
+import { ProductMark } from '../ui/ProductMark';
 import { EASE_OUT_EXPO } from '../motion/easing';
-import { NewsFeed } from '../news/NewsFeed';
 import { useToast } from '../toast/toastContext';
-import type { LauncherSettings, Session } from '../types';
+import type { AppView, LauncherSettings, Session } from '../types';
 import { DownloadStats } from './DownloadStats';
 import {
   activeDownload,
@@ -16,8 +14,8 @@ import {
   UNINSTALL_RUNNING_TEXT,
   uninstallRunning,
   useGameWork,
-} from './downloadTracker';
-import { failureText } from './failureText';
+} from '../gameWork/downloadTracker';
+import { failureText } from '../gameWork/failureText';
 import { LaunchButton } from './LaunchButton';
 import { launchState } from './launchState';
 import { useDownloadProgress } from './useDownloadProgress';
@@ -54,10 +52,13 @@ export function HomeScreen({
   session,
   settings,
   onNavigate,
+  newsFeed,
 }: {
   session: Session;
   settings: LauncherSettings;
   onNavigate: (view: AppView) => void;
+  // The news feature, given by the app root, drawn as the signed-in session.
+  newsFeed: (accessToken: string) => ReactNode;
 }) {
   const { addToast } = useToast();
   const { status } = useGameStatus();
@@ -230,7 +231,7 @@ export function HomeScreen({
           <div className="section-label" style={{ marginBottom: 16 }}>
             Fleet dispatches
           </div>
-          <NewsFeed accessToken={session.access_token} />
+          {newsFeed(session.access_token)}
         </motion.section>
       </main>
     </div>

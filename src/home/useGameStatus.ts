@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { GameStatus } from '../types';
-import { pollGameStatus, useGameWork } from './downloadTracker';
+import { pollGameStatus, useGameWork } from '../gameWork/downloadTracker';
 
 export const STATUS_POLL_MS = 3_000;
 export const STATUS_POLL_RUNNING_MS = 8_000;

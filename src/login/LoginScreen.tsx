@@ -2,11 +2,12 @@ import { AnimatePresence, motion } from 'motion/react';
 import { type FormEvent, type ReactNode, useCallback, useState } from 'react';
 import { authLogin, authRegister } from '../api/commands';
 import { cleanErrorText } from '../api/cleanErrorText';
-import { MARK_INNER, MARK_OUTLINE } from '../chrome/ProductMark';
+import { MARK_INNER, MARK_OUTLINE } from '../ui/ProductMark';
 import { EASE_OUT_EXPO } from '../motion/easing';
 import type { Session } from '../types';
-import { FieldLabel } from './FieldLabel';
-import { INITIAL_RESET, PasswordResetPanel, Pulsing, type ResetState } from './PasswordResetPanel';
+import { FieldLabel } from '../ui/FieldLabel';
+import { Pulsing } from '../ui/Pulsing';
+import { INITIAL_RESET, PasswordResetPanel, type ResetState } from './PasswordResetPanel';
 import {
   readRememberedLogin,
   rememberedEmail,

@@ -2,7 +2,8 @@ import { AnimatePresence, motion } from 'motion/react';
 import type { CSSProperties } from 'react';
 import { authConfirmPasswordReset, authResetPassword } from '../api/commands';
 import { cleanErrorText } from '../api/cleanErrorText';
-import { FieldLabel } from './FieldLabel';
+import { FieldLabel } from '../ui/FieldLabel';
+import { Pulsing } from '../ui/Pulsing';
 
 export type ResetStep = 'offer' | 'sent' | 'code' | 'changed';
 
@@ -196,16 +197,5 @@ export function PasswordResetPanel({
         </motion.div>
       )}
     </div>
-  );
-}
-
-export function Pulsing({ children }: { children: string }) {
-  return (
-    <motion.span
-      animate={{ opacity: [1, 0.4, 1] }}
-      transition={{ duration: 1.5, repeat: Infinity }}
-    >
-      {children}
-    </motion.span>
   );
 }

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetGameWorkForTests, startDownload } from '../home/downloadTracker';
+import { resetGameWorkForTests, startDownload } from '../gameWork/downloadTracker';
 import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import type { LauncherSettings, Session } from '../types';
 import { SettingsScreen } from './SettingsScreen';

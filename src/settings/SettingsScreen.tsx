@@ -5,8 +5,8 @@ import {
   PATH_DURING_DOWNLOAD_TEXT,
   PATH_DURING_UNINSTALL_TEXT,
   useGameWork,
-} from '../home/downloadTracker';
-import { Pulsing } from '../login/PasswordResetPanel';
+} from '../gameWork/downloadTracker';
+import { Pulsing } from '../ui/Pulsing';
 import { getAppVersion, invoke, loadDialogApi } from '../shell-api';
 import type { LauncherSettings, Session } from '../types';
 import { SettingRow, SettingsSection, ToggleRow } from './SettingsParts';

@@ -1,6 +1,10 @@
 import { useState } from 'react';
 import { cleanErrorText } from '../api/cleanErrorText';
-import { DOWNLOAD_RUNNING_TEXT, startUninstall, useDownloadRunning } from '../home/downloadTracker';
+import {
+  DOWNLOAD_RUNNING_TEXT,
+  startUninstall,
+  useDownloadRunning,
+} from '../gameWork/downloadTracker';
 import { invoke } from '../shell-api';
 
 type Action = 'game' | 'all';
