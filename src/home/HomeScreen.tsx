@@ -1,9 +1,11 @@
-import { AnimatePresence, motion } from 'motion/react';
+import { motion } from 'motion/react';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { checkForUpdates, launchGame } from '../api/commands';
 import { ProductMark } from '../ui/ProductMark';
 import { EASE_OUT_EXPO } from '../motion/easing';
 import { useToast } from '../toast/toastContext';
+import { Collapsible } from '../ui/Collapsible';
+import { ErrorNotice } from '../ui/ErrorNotice';
 import type { AppView, LauncherSettings, Session } from '../types';
 import { DownloadStats } from './DownloadStats';
 import {
@@ -197,24 +199,19 @@ export function HomeScreen({
         </motion.div>
         <motion.div {...rise(2)}>
           <LaunchButton state={state} onClick={() => void onClick()} progress={progress.percent} />
-          <AnimatePresence>
-            {downloading && (
-              <motion.div
-                key="stats"
-                initial={{ opacity: 0, height: 0 }}
-                animate={{ opacity: 1, height: 'auto' }}
-                exit={{ opacity: 0, height: 0 }}
-                transition={{ duration: 0.3, ease: EASE_OUT_EXPO }}
-                style={{ maxWidth: 420, overflow: 'hidden' }}
-              >
-                <div style={{ paddingTop: 20 }}>
-                  <DownloadStats active />
-                </div>
-              </motion.div>
-            )}
-          </AnimatePresence>
+          <Collapsible
+            show={downloading}
+            animateOnMount
+            duration={0.3}
+            ease={EASE_OUT_EXPO}
+            style={{ maxWidth: 420 }}
+          >
+            <div style={{ paddingTop: 20 }}>
+              <DownloadStats active />
+            </div>
+          </Collapsible>
           {error !== null && (
-            <div className="error-banner" role="alert" style={{ maxWidth: 420, marginTop: 16 }}>
+            <ErrorNotice style={{ maxWidth: 420, marginTop: 16 }}>
               <span style={{ flex: 1 }}>{error}</span>
               <button
                 type="button"
@@ -224,7 +221,7 @@ export function HomeScreen({
               >
                 DISMISS
               </button>
-            </div>
+            </ErrorNotice>
           )}
         </motion.div>
         <motion.section {...rise(3)} style={{ marginTop: 36 }}>

@@ -1,11 +1,13 @@
 import { AnimatePresence, motion } from 'motion/react';
-import { type FormEvent, type ReactNode, useCallback, useState } from 'react';
+import { type FormEvent, useCallback, useState } from 'react';
 import { authLogin, authRegister } from '../api/commands';
 import { cleanErrorText } from '../api/cleanErrorText';
 import { MARK_INNER, MARK_OUTLINE } from '../ui/ProductMark';
 import { EASE_OUT_EXPO } from '../motion/easing';
 import type { Session } from '../types';
 import { FieldLabel } from '../ui/FieldLabel';
+import { Collapsible } from '../ui/Collapsible';
+import { ErrorNotice } from '../ui/ErrorNotice';
 import { Pulsing } from '../ui/Pulsing';
 import { INITIAL_RESET, PasswordResetPanel, type ResetState } from './PasswordResetPanel';
 import {
@@ -17,24 +19,8 @@ import {
 
 type Mode = 'login' | 'register';
 
-// A part of the card that grows from and shrinks to zero height as it comes and goes.
-function Collapsible({ show, children }: { show: boolean; children: ReactNode }) {
-  return (
-    <AnimatePresence initial={false}>
-      {show && (
-        <motion.div
-          initial={{ opacity: 0, height: 0 }}
-          animate={{ opacity: 1, height: 'auto' }}
-          exit={{ opacity: 0, height: 0 }}
-          transition={{ duration: 0.25 }}
-          style={{ overflow: 'hidden', display: 'flex', flexDirection: 'column', gap: 14 }}
-        >
-          {children}
-        </motion.div>
-      )}
-    </AnimatePresence>
-  );
-}
+// The card's blocks that come and go hold their fields in a column.
+const STACK = { display: 'flex', flexDirection: 'column', gap: 14 } as const;
 
 function openRemembered() {
   const entry = readRememberedLogin();
@@ -213,29 +199,18 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
               onSubmit={(e) => void submit(e)}
               style={{ display: 'flex', flexDirection: 'column', gap: 14 }}
             >
-              <AnimatePresence initial={false}>
-                {registering && (
-                  <motion.div
-                    key="name"
-                    initial={{ opacity: 0, height: 0 }}
-                    animate={{ opacity: 1, height: 'auto' }}
-                    exit={{ opacity: 0, height: 0 }}
-                    transition={{ duration: 0.25 }}
-                    style={{ overflow: 'hidden' }}
-                  >
-                    <FieldLabel htmlFor="login-name">Commander Name</FieldLabel>
-                    <input
-                      id="login-name"
-                      type="text"
-                      placeholder="Admiral Vance"
-                      autoComplete="username"
-                      value={displayName}
-                      onChange={(e) => setDisplayName(e.target.value)}
-                    />
-                  </motion.div>
-                )}
-              </AnimatePresence>
-              <Collapsible show={signInFields}>
+              <Collapsible show={registering}>
+                <FieldLabel htmlFor="login-name">Commander Name</FieldLabel>
+                <input
+                  id="login-name"
+                  type="text"
+                  placeholder="Admiral Vance"
+                  autoComplete="username"
+                  value={displayName}
+                  onChange={(e) => setDisplayName(e.target.value)}
+                />
+              </Collapsible>
+              <Collapsible show={signInFields} style={STACK}>
                 <div>
                   <FieldLabel htmlFor="login-email">Email</FieldLabel>
                   <input
@@ -264,20 +239,12 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
               </Collapsible>
               <AnimatePresence>
                 {error && (
-                  <motion.div
-                    key="error"
-                    className="error-banner"
-                    role="alert"
-                    initial={{ opacity: 0 }}
-                    animate={{ opacity: 1 }}
-                    exit={{ opacity: 0 }}
-                    transition={{ duration: 0.2 }}
-                  >
+                  <ErrorNotice key="error" fade>
                     {error}
-                  </motion.div>
+                  </ErrorNotice>
                 )}
               </AnimatePresence>
-              <Collapsible show={signInFields}>
+              <Collapsible show={signInFields} style={STACK}>
                 <label
                   style={{
                     display: 'flex',
