@@ -11,6 +11,7 @@ const FEATURES = ['login', 'home', 'settings', 'news', 'chrome'];
 const SHARED = [
   'api',
   'gameWork',
+  'hooks',
   'motion',
   'music',
   'selfUpdate',

@@ -1,4 +1,3 @@
-import { useSyncExternalStore } from 'react';
 import {
   downloadUpdate,
   getDownloadProgress,
@@ -6,6 +5,7 @@ import {
   getGameWork,
   waitForGameWork,
 } from '../api/commands';
+import { storeSignal } from '../hooks/storeSignal';
 import { setGameRunning } from '../music/backgroundMusic';
 import type { DownloadProgress, GameStatus } from '../types';
 import { failureText } from './failureText';
@@ -58,17 +58,12 @@ const INITIAL: GameWorkState = {
 };
 
 let state = INITIAL;
-const listeners = new Set<() => void>();
+const signal = storeSignal();
 const endListeners = new Set<() => void>();
 
 function update(change: Partial<GameWorkState>) {
   state = { ...state, ...change };
-  for (const listener of listeners) listener();
-}
-
-function subscribe(listener: () => void) {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
+  signal.changed();
 }
 
 export function gameWork(): GameWorkState {
@@ -76,12 +71,12 @@ export function gameWork(): GameWorkState {
 }
 
 export function useGameWork(): GameWorkState {
-  return useSyncExternalStore(subscribe, gameWork);
+  return signal.useSnapshot(gameWork);
 }
 
 // True while a download runs, following its start and end.
 export function useDownloadRunning(): boolean {
-  return useSyncExternalStore(subscribe, () => state.download !== null);
+  return signal.useSnapshot(() => state.download !== null);
 }
 
 export function activeDownload(): Promise<string> | null {

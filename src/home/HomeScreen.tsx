@@ -19,7 +19,7 @@ import {
 } from '../gameWork/downloadTracker';
 import { failureText } from '../gameWork/failureText';
 import { LaunchButton } from './LaunchButton';
-import { launchState } from './launchState';
+import { launchState, type LaunchState } from './launchState';
 import { useDownloadProgress } from './useDownloadProgress';
 import { useGameStatus } from './useGameStatus';
 
@@ -29,24 +29,23 @@ const rise = (i: number) => ({
   transition: { duration: 0.5, delay: i * 0.08, ease: EASE_OUT_EXPO },
 });
 
-function statusLine(running: boolean, installed: boolean, downloading: boolean, update: boolean) {
-  const text = running
-    ? 'IN GAME'
-    : downloading
-      ? 'DOWNLOADING'
-      : update && installed
-        ? 'UPDATE READY'
-        : installed
-          ? 'READY TO PLAY'
-          : 'NOT INSTALLED';
-  const color = running
-    ? 'var(--success)'
-    : update && installed
-      ? 'var(--brass)'
-      : installed
-        ? 'var(--holo)'
-        : 'var(--text-dim)';
-  return { text, color };
+// The status line's text and colour for what the launch button offers. An update being downloaded
+// keeps the update's colour.
+function statusLine(state: LaunchState, updateAvailable: boolean) {
+  switch (state) {
+    case 'running':
+      return { text: 'IN GAME', color: 'var(--success)' };
+    case 'installing':
+      return { text: 'DOWNLOADING', color: 'var(--text-dim)' };
+    case 'updating':
+      return { text: 'DOWNLOADING', color: updateAvailable ? 'var(--brass)' : 'var(--holo)' };
+    case 'update_available':
+      return { text: 'UPDATE READY', color: 'var(--brass)' };
+    case 'ready':
+      return { text: 'READY TO PLAY', color: 'var(--holo)' };
+    case 'not_installed':
+      return { text: 'NOT INSTALLED', color: 'var(--text-dim)' };
+  }
 }
 
 // The signed-in player's first view: game state, the launch button, download figures and news.
@@ -117,7 +116,7 @@ export function HomeScreen({
     }
   }, [status.running, status.installed, updateAvailable, channel, addToast, session]);
 
-  const line = statusLine(status.running, status.installed, downloading, updateAvailable);
+  const line = statusLine(state, updateAvailable);
 
   return (
     <div className="page home-screen" style={{ padding: 0, display: 'flex' }}>
