@@ -33,7 +33,12 @@ export default defineConfig({
         // Everything but the dialog API goes into the one start-up script (the animation library's
         // lazily loaded features included); the dialog API stays its own on-demand chunk.
         codeSplitting: {
-          groups: [{ name: 'index', test: (id: string) => !/[\\/]src[\\/]shell-api[\\/]dialog\.ts$/.test(id) }],
+          groups: [
+            {
+              name: 'index',
+              test: (id: string) => !/[\\/]src[\\/]shell-api[\\/]dialog\.ts$/.test(id),
+            },
+          ],
         },
       },
     },

@@ -10,7 +10,8 @@ HTMLMediaElement.prototype.play = function play() {
   return Promise.reject(new Error('no media playback in jsdom'));
 };
 HTMLMediaElement.prototype.pause = function pause() {};
-HTMLCanvasElement.prototype.getContext = (() => null) as typeof HTMLCanvasElement.prototype.getContext;
+HTMLCanvasElement.prototype.getContext = (() =>
+  null) as typeof HTMLCanvasElement.prototype.getContext;
 
 afterEach(() => {
   cleanup();

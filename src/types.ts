@@ -57,3 +57,6 @@ export interface GameWork {
   work: 'download' | 'uninstall' | 'install_path' | null;
   run: number | null;
 }
+
+// The page's two signed-in views.
+export type AppView = 'home' | 'settings';

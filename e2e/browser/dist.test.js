@@ -31,7 +31,10 @@ describe('dist layout', () => {
     const main = assets.find((f) => f.endsWith('.js') && html.includes(`/assets/${f}`));
     const css = assets.find((f) => f.endsWith('.css'));
     assert.ok(main, 'the document loads a script from /assets/');
-    assert.match(html, new RegExp(`<script type="module" crossorigin src="/assets/${main}"></script>`));
+    assert.match(
+      html,
+      new RegExp(`<script type="module" crossorigin src="/assets/${main}"></script>`),
+    );
     assert.match(html, new RegExp(`<link rel="stylesheet" crossorigin href="/assets/${css}">`));
     assert.equal(html.match(/<script/g).length, 1);
     assert.doesNotMatch(html, /<style|modulepreload|nonce/);
@@ -52,8 +55,16 @@ describe('dist layout', () => {
   });
 
   it('points the font faces at the embedded files', () => {
-    const css = readFileSync(join(dist, 'assets', assets.find((f) => f.endsWith('.css'))), 'utf8');
-    for (const f of assets.filter((a) => a.endsWith('.woff2'))) assert.ok(css.includes(`/assets/${f}`), f);
+    const css = readFileSync(
+      join(
+        dist,
+        'assets',
+        assets.find((f) => f.endsWith('.css')),
+      ),
+      'utf8',
+    );
+    for (const f of assets.filter((a) => a.endsWith('.woff2')))
+      assert.ok(css.includes(`/assets/${f}`), f);
     assert.doesNotMatch(css, /url\(["']?https?:/);
     assert.ok(css.startsWith('@font-face'), 'the font faces come first');
   });

@@ -24,11 +24,18 @@ export function installFakeBridge(config) {
   function download() {
     const total = config.downloadBytes;
     const files = 12;
-    state.progress = { downloaded_bytes: 0, total_bytes: total, files_done: 0, files_total: files, percent: 0 };
+    state.progress = {
+      downloaded_bytes: 0,
+      total_bytes: total,
+      files_done: 0,
+      files_total: files,
+      percent: 0,
+    };
     return new Promise((resolve) => {
       let started = Date.now();
       const timer = setInterval(() => {
-        if (!gates.released && Date.now() - started > config.downloadMs / 2) started = Date.now() - config.downloadMs / 2;
+        if (!gates.released && Date.now() - started > config.downloadMs / 2)
+          started = Date.now() - config.downloadMs / 2;
         const f = Math.min(1, (Date.now() - started) / config.downloadMs);
         const done = Math.round(total * f);
         state.progress = {

@@ -66,7 +66,8 @@ const baseConfig = {
   ],
 };
 
-if (!existsSync(join(dist, 'index.html'))) throw new Error('dist/ is missing: run npm run build first');
+if (!existsSync(join(dist, 'index.html')))
+  throw new Error('dist/ is missing: run npm run build first');
 
 let server;
 let browser;
@@ -102,17 +103,20 @@ async function openPage(overrides = {}, viewport = { width: 1280, height: 800 })
   page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
   // Fonts, styles and scripts all come from the page's own files: nothing leaves its origin.
   page.on('request', (r) => {
-    if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(server.url)) problems.push(`request: ${r.url()}`);
+    if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(server.url))
+      problems.push(`request: ${r.url()}`);
   });
   page.on('console', (m) => {
-    if (m.type() === 'error' && /Content Security Policy|Refused/.test(m.text())) problems.push(m.text());
+    if (m.type() === 'error' && /Content Security Policy|Refused/.test(m.text()))
+      problems.push(m.text());
   });
   await page.addInitScript(installFakeBridge, { ...baseConfig, ...overrides });
   await page.goto(server.url);
   return { page, context, problems };
 }
 
-const calls = (page, name) => page.evaluate((n) => window.__fakeCalls.filter((c) => c.name === n), name);
+const calls = (page, name) =>
+  page.evaluate((n) => window.__fakeCalls.filter((c) => c.name === n), name);
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
 
 // Elements under `scope` that can scroll on an axis ('x' or 'y'), with their figures.
@@ -122,16 +126,23 @@ const scrollers = (page, scope, axis) =>
       [...document.querySelectorAll(`${scope}, ${scope} *`)]
         .filter((el) => {
           const overflow = getComputedStyle(el)[axis === 'x' ? 'overflowX' : 'overflowY'];
-          const [scroll, client] = axis === 'x' ? [el.scrollWidth, el.clientWidth] : [el.scrollHeight, el.clientHeight];
+          const [scroll, client] =
+            axis === 'x' ? [el.scrollWidth, el.clientWidth] : [el.scrollHeight, el.clientHeight];
           return ['auto', 'scroll'].includes(overflow) && scroll > client;
         })
-        .map((el) => `${el.tagName}.${el.className}: ${axis === 'x' ? `${el.scrollWidth} > ${el.clientWidth}` : `${el.scrollHeight} > ${el.clientHeight}`}`),
+        .map(
+          (el) =>
+            `${el.tagName}.${el.className}: ${axis === 'x' ? `${el.scrollWidth} > ${el.clientWidth}` : `${el.scrollHeight} > ${el.clientHeight}`}`,
+        ),
     [scope, axis],
   );
 
 describe('launcher page in chromium', { timeout: 240_000 }, () => {
   it('goes from the splash to sign-in to home, then downloads to ENTER THE FRAY', async () => {
-    const { page, context, problems } = await openPage({ restoreDelayMs: 1500, holdDownload: true });
+    const { page, context, problems } = await openPage({
+      restoreDelayMs: 1500,
+      holdDownload: true,
+    });
     try {
       await page.getByText('Establishing uplink').waitFor();
       await shot(page, '01-splash');
@@ -155,8 +166,13 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
       await page.locator('.news-card').first().waitFor();
       await page.waitForTimeout(900);
       await shot(page, '03-home');
-      assert.deepEqual((await calls(page, 'login'))[0].args, { email: 'pilot@example.com', password: 'hunter2hunter2' });
-      assert.deepEqual((await calls(page, 'plugin:token-store|save'))[0].args, { token: 'refresh-1' });
+      assert.deepEqual((await calls(page, 'login'))[0].args, {
+        email: 'pilot@example.com',
+        password: 'hunter2hunter2',
+      });
+      assert.deepEqual((await calls(page, 'plugin:token-store|save'))[0].args, {
+        token: 'refresh-1',
+      });
       assert.equal(await page.evaluate(() => localStorage.getItem('kess_remembered_login')), null);
 
       await page.getByText('DEPLOY', { exact: true }).click();
@@ -183,7 +199,10 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
   });
 
   it('restores a stored session and shows the news cards', async () => {
-    const { page, context, problems } = await openPage({ storedToken: 'stored-1', installed: true });
+    const { page, context, problems } = await openPage({
+      storedToken: 'stored-1',
+      installed: true,
+    });
     try {
       await page.getByText('ENTER THE FRAY').waitFor();
       assert.deepEqual((await calls(page, 'get_session'))[0].args, { refreshToken: 'stored-1' });
@@ -217,7 +236,9 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
 
       const fonts = await page.evaluate(async () => {
         await document.fonts.ready;
-        return ['12px Michroma', '12px "IBM Plex Mono"', '12px "IBM Plex Sans"'].map((f) => document.fonts.check(f));
+        return ['12px Michroma', '12px "IBM Plex Mono"', '12px "IBM Plex Sans"'].map((f) =>
+          document.fonts.check(f),
+        );
       });
       assert.deepEqual(fonts, [true, true, true]);
       assert.deepEqual(problems, []);
@@ -227,7 +248,10 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
   });
 
   it('opens the settings view, saves a toggle and applies a picked folder', async () => {
-    const { page, context, problems } = await openPage({ storedToken: 'stored-1', installed: true });
+    const { page, context, problems } = await openPage({
+      storedToken: 'stored-1',
+      installed: true,
+    });
     try {
       await page.getByText('ENTER THE FRAY').waitFor();
       await page.keyboard.press('Control+Comma');
@@ -235,14 +259,20 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
       await page.waitForTimeout(600);
       await shot(page, '07-settings');
 
-      await page.locator('.toggle-row', { hasText: 'Sound Effects' }).locator('.toggle-track').click();
+      await page
+        .locator('.toggle-row', { hasText: 'Sound Effects' })
+        .locator('.toggle-track')
+        .click();
       await page.getByText('SAVED', { exact: true }).waitFor();
       const saved = (await calls(page, 'save_settings')).at(-1).args.settings;
       assert.deepEqual(saved, { ...baseConfig.settings, sound_effects: false });
 
       await page.getByRole('button', { name: 'BROWSE' }).click();
       await page.getByRole('button', { name: 'APPLY' }).waitFor();
-      assert.equal(await page.getByLabel('Install Path').inputValue(), '/home/pilot/Games/Veltrane');
+      assert.equal(
+        await page.getByLabel('Install Path').inputValue(),
+        '/home/pilot/Games/Veltrane',
+      );
       await page.getByRole('button', { name: 'APPLY' }).click();
       await page.getByRole('button', { name: 'APPLY' }).waitFor({ state: 'detached' });
       const names = (await page.evaluate(() => window.__fakeCalls.map((c) => c.name))).filter((n) =>
@@ -275,7 +305,11 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
       try {
         await page.getByText('COME ABOARD').waitFor();
         await page.waitForTimeout(900);
-        assert.deepEqual(await scrollers(page, '.login-screen', 'x'), [], 'nothing scrolls sideways');
+        assert.deepEqual(
+          await scrollers(page, '.login-screen', 'x'),
+          [],
+          'nothing scrolls sideways',
+        );
         assert.deepEqual(await scrollers(page, '.login-screen', 'y'), [], 'the sign-in form fits');
 
         await page.getByLabel('Email').fill('pilot@example.com');
@@ -287,13 +321,23 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
         await page.getByText('Reset code is required.').waitFor();
         await page.waitForTimeout(600);
         await shot(page, `09-reset-form-${size}`);
-        assert.deepEqual(await scrollers(page, '.login-screen', 'x'), [], 'nothing scrolls sideways');
+        assert.deepEqual(
+          await scrollers(page, '.login-screen', 'x'),
+          [],
+          'nothing scrolls sideways',
+        );
         assert.deepEqual(await scrollers(page, '.login-screen', 'y'), [], 'the reset form fits');
         const card = await page.locator('.login-screen .plate').boundingBox();
         const reset = await page.getByRole('button', { name: 'RESET PASSWORD' }).boundingBox();
         const back = await page.getByRole('button', { name: 'Back to sign in' }).boundingBox();
-        assert.ok(reset.y >= card.y && back.y + back.height <= card.y + card.height, `RESET PASSWORD and the way back lie inside the card: ${JSON.stringify({ card, reset, back })}`);
-        assert.ok(card.y + card.height <= viewport.height - 24, 'the card ends above the status bar');
+        assert.ok(
+          reset.y >= card.y && back.y + back.height <= card.y + card.height,
+          `RESET PASSWORD and the way back lie inside the card: ${JSON.stringify({ card, reset, back })}`,
+        );
+        assert.ok(
+          card.y + card.height <= viewport.height - 24,
+          'the card ends above the status bar',
+        );
         assert.deepEqual(problems, []);
       } finally {
         await context.close();
@@ -317,10 +361,18 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
       await page.getByRole('button', { name: 'LOG OUT' }).click();
       const busy = page.locator('button[aria-busy="true"]');
       await busy.waitFor();
-      assert.equal(await busy.evaluate((b) => getComputedStyle(b).opacity), '1', 'the busy button is not dimmed');
+      assert.equal(
+        await busy.evaluate((b) => getComputedStyle(b).opacity),
+        '1',
+        'the busy button is not dimmed',
+      );
       const seen = new Set();
       for (let i = 0; i < 8; i++) {
-        seen.add(await busy.locator('span').evaluate((s) => Number(getComputedStyle(s).opacity).toFixed(2)));
+        seen.add(
+          await busy
+            .locator('span')
+            .evaluate((s) => Number(getComputedStyle(s).opacity).toFixed(2)),
+        );
         await page.waitForTimeout(150);
       }
       assert.ok(seen.size > 2, `the text pulses: ${[...seen]}`);

@@ -29,14 +29,18 @@ export function desktopEnvironment(root) {
     GDK_BACKEND: 'x11',
     // The page plays music; with no sound card here, sound goes to GStreamer's fake audio sink
     // instead of a real output that fails to open.
-    GST_PLUGIN_FEATURE_RANK: 'fakeaudiosink:MAX,openalsink:NONE,alsasink:NONE,pulsesink:NONE,pipewiresink:NONE,jackaudiosink:NONE,osssink:NONE,oss4sink:NONE',
+    GST_PLUGIN_FEATURE_RANK:
+      'fakeaudiosink:MAX,openalsink:NONE,alsasink:NONE,pulsesink:NONE,pipewiresink:NONE,jackaudiosink:NONE,osssink:NONE,oss4sink:NONE',
   };
 }
 
 function readDisplayNumber(xvfb, timeoutMs) {
   return new Promise((ok, fail) => {
     let text = '';
-    const timer = setTimeout(() => fail(new Error(`Xvfb gave no display within ${timeoutMs} ms`)), timeoutMs);
+    const timer = setTimeout(
+      () => fail(new Error(`Xvfb gave no display within ${timeoutMs} ms`)),
+      timeoutMs,
+    );
     xvfb.child.stdio[3].on('data', (chunk) => {
       text += chunk;
       if (text.includes('\n')) {
@@ -62,10 +66,19 @@ function startDriver(root, env, port, attempt) {
     ': > "$DRIVER_MARK"',
     'exec WebKitWebDriver --host=127.0.0.1 --port="$DRIVER_PORT"',
   ].join('\n');
-  const driver = startGroup('dbus-run-session', [`--config-file=${BUS_CONFIG}`, '--', 'sh', '-c', script], {
-    env: { ...env, DRIVER_PORT: String(port), DESKTOP_LOG: join(root, 'desktop.log'), DRIVER_MARK: join(root, `driver-${attempt}.started`) },
-    stdio: ['ignore', log, log],
-  });
+  const driver = startGroup(
+    'dbus-run-session',
+    [`--config-file=${BUS_CONFIG}`, '--', 'sh', '-c', script],
+    {
+      env: {
+        ...env,
+        DRIVER_PORT: String(port),
+        DESKTOP_LOG: join(root, 'desktop.log'),
+        DRIVER_MARK: join(root, `driver-${attempt}.started`),
+      },
+      stdio: ['ignore', log, log],
+    },
+  );
   closeSync(log);
   running.add(driver);
   driver.mark = join(root, `driver-${attempt}.started`);
@@ -87,7 +100,9 @@ async function driverAnswers(driver, port, root) {
       // fall through: not answering
     }
   }
-  console.error(`test desktop: WebKitWebDriver on port ${port} did not start (see ${join(root, 'desktop.log')})`);
+  console.error(
+    `test desktop: WebKitWebDriver on port ${port} did not start (see ${join(root, 'desktop.log')})`,
+  );
   await driver.stop();
   running.delete(driver);
   return false;
@@ -100,7 +115,10 @@ function stopAllNow() {
   running.clear();
 }
 process.once('exit', stopAllNow);
-for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]])
+for (const [signal, code] of [
+  ['SIGINT', 130],
+  ['SIGTERM', 143],
+])
   process.once(signal, () => {
     stopAllNow();
     process.exit(code);
@@ -112,7 +130,13 @@ for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]])
  */
 export async function startDesktop(root, options = {}) {
   const env = desktopEnvironment(root);
-  for (const dir of [env.HOME, env.XDG_CONFIG_HOME, env.XDG_DATA_HOME, env.XDG_CACHE_HOME, env.XDG_STATE_HOME])
+  for (const dir of [
+    env.HOME,
+    env.XDG_CONFIG_HOME,
+    env.XDG_DATA_HOME,
+    env.XDG_CACHE_HOME,
+    env.XDG_STATE_HOME,
+  ])
     await mkdir(dir, { recursive: true });
   await mkdir(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
 
@@ -130,7 +154,8 @@ export async function startDesktop(root, options = {}) {
       const port = await freePort();
       driver = startDriver(root, env, port, attempt);
       if (await driverAnswers(driver, port, root)) driverUrl = `http://127.0.0.1:${port}`;
-      else if (attempt === 3) throw new Error(`WebKitWebDriver did not start; see ${join(root, 'desktop.log')}`);
+      else if (attempt === 3)
+        throw new Error(`WebKitWebDriver did not start; see ${join(root, 'desktop.log')}`);
     }
     return {
       root,

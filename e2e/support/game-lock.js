@@ -36,7 +36,8 @@ export async function holdGameLock(timeoutMs = 900_000) {
       await rm(LOCK, { recursive: true, force: true });
       continue;
     }
-    if (Date.now() > deadline) throw new Error(`${LOCK} is still held by process ${holder || '(starting)'}`);
+    if (Date.now() > deadline)
+      throw new Error(`${LOCK} is still held by process ${holder || '(starting)'}`);
     await sleep(500);
   }
 }

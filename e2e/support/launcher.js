@@ -8,7 +8,9 @@ import { newSession } from './webdriver.js';
 const here = dirname(fileURLToPath(import.meta.url));
 export const REPO = resolve(here, '../..');
 export const ARTIFACTS = join(REPO, 'e2e', 'artifacts');
-export const LAUNCHER_BINARY = resolve(process.env.LAUNCHER_BINARY ?? join(REPO, 'build', 'debug', 'veltrane-launcher'));
+export const LAUNCHER_BINARY = resolve(
+  process.env.LAUNCHER_BINARY ?? join(REPO, 'build', 'debug', 'veltrane-launcher'),
+);
 
 const shellQuote = (s) => `'${String(s).replaceAll("'", "'\\''")}'`;
 let launches = 0;
@@ -28,7 +30,12 @@ export async function openLauncher(desktop, { env = {}, binary = LAUNCHER_BINARY
   // the page dies; the launcher's page draws stably without it.
   const all = { WEBKIT_DISABLE_COMPOSITING_MODE: '1', ...env };
   const exports = Object.entries(all).map(([k, v]) => `export ${k}=${shellQuote(v)}`);
-  await writeFile(wrapper, ['#!/bin/sh', ...exports, `exec ${shellQuote(binary)} "$@" 2>>${shellQuote(log)}`, ''].join('\n'));
+  await writeFile(
+    wrapper,
+    ['#!/bin/sh', ...exports, `exec ${shellQuote(binary)} "$@" 2>>${shellQuote(log)}`, ''].join(
+      '\n',
+    ),
+  );
   await chmod(wrapper, 0o755);
   const session = await newSession(desktop.driverUrl, {
     'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] },
@@ -37,7 +44,11 @@ export async function openLauncher(desktop, { env = {}, binary = LAUNCHER_BINARY
 }
 
 // Polls `script` (a function body run in the page) until it returns something truthy.
-export async function waitFor(session, script, { timeoutMs = 15_000, what = script, args = [] } = {}) {
+export async function waitFor(
+  session,
+  script,
+  { timeoutMs = 15_000, what = script, args = [] } = {},
+) {
   const deadline = Date.now() + timeoutMs;
   let last;
   for (;;) {
@@ -51,24 +62,33 @@ export async function waitFor(session, script, { timeoutMs = 15_000, what = scri
     if (Date.now() > deadline) {
       // What the window showed at the end, so that a failure names the state it was left in.
       const shown = await session
-        .execute("return document.body.innerText.replace(/\\s+/g, ' ').slice(0, 600) + ' | input: ' + JSON.stringify(window.__e2eInput ?? [])")
+        .execute(
+          "return document.body.innerText.replace(/\\s+/g, ' ').slice(0, 600) + ' | input: ' + JSON.stringify(window.__e2eInput ?? [])",
+        )
         .catch((e) => e.message);
-      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)?.slice(0, 300)}; the window showed: ${shown})`);
+      throw new Error(
+        `timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)?.slice(0, 300)}; the window showed: ${shown})`,
+      );
     }
     await sleep(150);
   }
 }
 
 // The text the page shows, as rendered (text-transform applied), blanks collapsed.
-export const shownText = (session) => session.execute("return document.body.innerText.replace(/\\s+/g, ' ')");
+export const shownText = (session) =>
+  session.execute("return document.body.innerText.replace(/\\s+/g, ' ')");
 
 // Waits until the page shows `text` (letter case ignored: views show many labels in capitals).
 export function waitForText(session, text, timeoutMs = 15_000) {
-  return waitFor(session, 'return document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())', {
-    timeoutMs,
-    args: [text],
-    what: `the text "${text}"`,
-  });
+  return waitFor(
+    session,
+    'return document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())',
+    {
+      timeoutMs,
+      args: [text],
+      what: `the text "${text}"`,
+    },
+  );
 }
 
 // From now on, records whether the page shows `text` (letter case ignored) at any moment, for texts
@@ -91,14 +111,19 @@ export function watchForText(session, text) {
     [text.toLowerCase()],
   );
 }
-export const shownSince = (text) => `window.__e2eSeen?.[${JSON.stringify(text.toLowerCase())}] === true`;
+export const shownSince = (text) =>
+  `window.__e2eSeen?.[${JSON.stringify(text.toLowerCase())}] === true`;
 
 export function waitForNoText(session, text, timeoutMs = 15_000) {
-  return waitFor(session, 'return !document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())', {
-    timeoutMs,
-    args: [text],
-    what: `the text "${text}" to go`,
-  });
+  return waitFor(
+    session,
+    'return !document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())',
+    {
+      timeoutMs,
+      args: [text],
+      what: `the text "${text}" to go`,
+    },
+  );
 }
 
 // A button whose shown text (or accessible label) is `label`, inside the first element that
@@ -109,7 +134,11 @@ export async function findButton(session, label, { timeoutMs = 15_000, within = 
     const root = document.querySelector(scope);
     return [...(root ? root.querySelectorAll('button') : [])].find((b) =>
       b.innerText.replace(/\\s+/g, ' ').trim() === want || b.getAttribute('aria-label') === want) ?? null;`;
-  const found = await waitFor(session, script, { timeoutMs, args: [label, within], what: `the button "${label}"` });
+  const found = await waitFor(session, script, {
+    timeoutMs,
+    args: [label, within],
+    what: `the button "${label}"`,
+  });
   return Object.values(found)[0];
 }
 
@@ -117,7 +146,13 @@ export async function findButton(session, label, { timeoutMs = 15_000, within = 
 // zero height), up to `timeoutMs`. WebKit answers key input into a field that is still growing
 // with an unspecified error, so that one counts as settling too where `extra` says so.
 export async function whenInteractable(action, timeoutMs = 10_000, extra = []) {
-  const settling = ['element not interactable', 'element click intercepted', 'no such element', 'stale element reference', ...extra];
+  const settling = [
+    'element not interactable',
+    'element click intercepted',
+    'no such element',
+    'stale element reference',
+    ...extra,
+  ];
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     try {
@@ -141,7 +176,10 @@ export async function typeInto(session, selector, text) {
       await session.clear(element);
       await session.sendKeys(element, text);
       const value = await session.property(element, 'value');
-      if (value !== text) throw Object.assign(new Error(`${selector} holds "${value}", not "${text}"`), { code: 'unknown error' });
+      if (value !== text)
+        throw Object.assign(new Error(`${selector} holds "${value}", not "${text}"`), {
+          code: 'unknown error',
+        });
       return element;
     },
     30_000, // WebKit types about five keys a second while the page animates

@@ -39,7 +39,9 @@ const SETTLE_SCRIPT = `
 
 export class WebDriverError extends Error {
   constructor(method, path, status, value) {
-    super(`${method} ${path}: ${status} ${value?.error ?? ''} ${value?.message ?? JSON.stringify(value)}`.trim());
+    super(
+      `${method} ${path}: ${status} ${value?.error ?? ''} ${value?.message ?? JSON.stringify(value)}`.trim(),
+    );
     this.status = status;
     this.code = value?.error;
   }
@@ -53,7 +55,7 @@ async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS)
     signal: AbortSignal.timeout(timeoutMs),
   });
   const text = await reply.text();
-  let parsed = null;
+  let parsed;
   try {
     parsed = text ? JSON.parse(text) : null;
   } catch {
@@ -76,7 +78,9 @@ export async function waitForDriver(base, timeoutMs = 20_000) {
     }
     await sleep(100);
   }
-  throw new Error(`WebDriver at ${base} did not answer within ${timeoutMs} ms: ${last?.message ?? 'not ready'}`);
+  throw new Error(
+    `WebDriver at ${base} did not answer within ${timeoutMs} ms: ${last?.message ?? 'not ready'}`,
+  );
 }
 
 /**
@@ -84,7 +88,13 @@ export async function waitForDriver(base, timeoutMs = 20_000) {
  * commands the tests use; element references are plain ids.
  */
 export async function newSession(base, capabilities, timeoutMs = 60_000) {
-  const value = await request(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } }, timeoutMs);
+  const value = await request(
+    base,
+    'POST',
+    '/session',
+    { capabilities: { alwaysMatch: capabilities } },
+    timeoutMs,
+  );
   const id = value.sessionId;
   const at = (path) => `/session/${id}${path}`;
   const call = (method, path, body, t) => request(base, method, at(path), body, t);
@@ -102,9 +112,19 @@ export async function newSession(base, capabilities, timeoutMs = 60_000) {
     },
     // Every click waits for its target to stand still first.
     async click(element) {
-      const settled = await call('POST', '/execute/async', { script: SETTLE_SCRIPT, args: [asElement(element), SETTLE_TIMEOUT_MS] });
-      if (settled?.gone) throw new WebDriverError('POST', 'click', 404, { error: 'stale element reference', message: 'the element left the page before it settled' });
-      if (!settled?.still) throw new Error(`the element did not stand still within ${SETTLE_TIMEOUT_MS} ms: ${JSON.stringify(settled)}`);
+      const settled = await call('POST', '/execute/async', {
+        script: SETTLE_SCRIPT,
+        args: [asElement(element), SETTLE_TIMEOUT_MS],
+      });
+      if (settled?.gone)
+        throw new WebDriverError('POST', 'click', 404, {
+          error: 'stale element reference',
+          message: 'the element left the page before it settled',
+        });
+      if (!settled?.still)
+        throw new Error(
+          `the element did not stand still within ${SETTLE_TIMEOUT_MS} ms: ${JSON.stringify(settled)}`,
+        );
       return call('POST', `/element/${element}/click`, {});
     },
     clear: (element) => call('POST', `/element/${element}/clear`, {}),

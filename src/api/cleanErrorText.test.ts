@@ -11,7 +11,10 @@ describe('cleanErrorText', () => {
     [' Error: Network error', 'Error: Network error'],
     ['Error: plugin:dialog|open   cancelled', 'cancelled'],
     ['', ''],
-    ['  Login failed. Please check your credentials and try again.  ', 'Login failed. Please check your credentials and try again.'],
+    [
+      '  Login failed. Please check your credentials and try again.  ',
+      'Login failed. Please check your credentials and try again.',
+    ],
   ])('%j gives %j', (input, expected) => {
     expect(cleanErrorText(input)).toBe(expected);
   });

@@ -1,6 +1,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import { installFakeBridge } from '../test/fakeBridge';
-import { authLogout, checkForUpdates, downloadUpdate, fetchNews, getDownloadProgress, getGameStatus } from './commands';
+import {
+  authLogout,
+  checkForUpdates,
+  downloadUpdate,
+  fetchNews,
+  getDownloadProgress,
+  getGameStatus,
+} from './commands';
 
 describe('page command client', () => {
   it.each([
@@ -9,7 +16,10 @@ describe('page command client', () => {
     [null, null],
     ['beta', 'beta'],
   ])('sends channel %j as %j', async (given, sent) => {
-    const bridge = installFakeBridge({ check_for_updates: () => ({ available: true }), download_update: () => '1.0' });
+    const bridge = installFakeBridge({
+      check_for_updates: () => ({ available: true }),
+      download_update: () => '1.0',
+    });
     await checkForUpdates(given);
     await downloadUpdate(given);
     expect(bridge.callsOf('check_for_updates')).toEqual([{ channel: sent }]);
@@ -17,7 +27,10 @@ describe('page command client', () => {
   });
 
   it('sends an empty object to commands without arguments', async () => {
-    const bridge = installFakeBridge({ get_game_status: () => ({}), get_download_progress: () => ({}) });
+    const bridge = installFakeBridge({
+      get_game_status: () => ({}),
+      get_download_progress: () => ({}),
+    });
     await getGameStatus();
     await getDownloadProgress();
     expect(bridge.calls.map((c) => c.args)).toEqual([{}, {}]);
@@ -29,7 +42,12 @@ describe('page command client', () => {
     await fetchNews(8);
     await fetchNews(8, '');
     await fetchNews(undefined, 'access-1');
-    expect(bridge.callsOf('fetch_news')).toEqual([{ limit: 10 }, { limit: 8 }, { limit: 8 }, { limit: 10, accessToken: 'access-1' }]);
+    expect(bridge.callsOf('fetch_news')).toEqual([
+      { limit: 10 },
+      { limit: 8 },
+      { limit: 8 },
+      { limit: 10, accessToken: 'access-1' },
+    ]);
 
     bridge.set('fetch_news', () => {
       throw 'Network error: refused';

@@ -1,12 +1,21 @@
 import { invoke } from '../shell-api';
-import type { DownloadProgress, GameStatus, GameWork, NewsItem, Session, UpdateInfo } from '../types';
+import type {
+  DownloadProgress,
+  GameStatus,
+  GameWork,
+  NewsItem,
+  Session,
+  UpdateInfo,
+} from '../types';
 
 // The page command client: one function per launcher command the views use. No state, no timeout,
 // no retry; failures go to the caller unchanged (fetchNews excepted).
 
-const channelArg = (channel?: string | null) => (typeof channel === 'string' && channel !== '' ? channel : null);
+const channelArg = (channel?: string | null) =>
+  typeof channel === 'string' && channel !== '' ? channel : null;
 
-export const authLogin = (email: string, password: string) => invoke<Session>('login', { email, password });
+export const authLogin = (email: string, password: string) =>
+  invoke<Session>('login', { email, password });
 
 export const authRegister = (email: string, password: string, displayName: string) =>
   invoke<Session>('register', { email, password, displayName });
@@ -16,7 +25,8 @@ export const authRegister = (email: string, password: string, displayName: strin
 export const authLogout = (accessToken: string, refreshToken?: string) =>
   invoke<null>('logout', refreshToken ? { accessToken, refreshToken } : { accessToken });
 
-export const authGetSession = (refreshToken: string) => invoke<Session>('get_session', { refreshToken });
+export const authGetSession = (refreshToken: string) =>
+  invoke<Session>('get_session', { refreshToken });
 
 export const authResetPassword = (email: string) => invoke<null>('reset_password', { email });
 
@@ -51,4 +61,5 @@ export const getGameStatus = () => invoke<GameStatus>('get_game_status', {});
 export const getGameWork = () => invoke<GameWork>('get_game_work', {});
 
 // Settles when run `run` ends, as that run's own command would have: a download with its version.
-export const waitForGameWork = <T = string | null>(run: number) => invoke<T>('wait_for_game_work', { run });
+export const waitForGameWork = <T = string | null>(run: number) =>
+  invoke<T>('wait_for_game_work', { run });

@@ -13,7 +13,10 @@ const settings = {
   minimize_to_tray: false,
 };
 
-function bridgeFor(storedToken: string | null, extra: Parameters<typeof installFakeBridge>[0] = {}) {
+function bridgeFor(
+  storedToken: string | null,
+  extra: Parameters<typeof installFakeBridge>[0] = {},
+) {
   return installFakeBridge({
     'plugin:token-store|load': () => storedToken,
     'plugin:token-store|save': () => null,
@@ -27,7 +30,12 @@ function bridgeFor(storedToken: string | null, extra: Parameters<typeof installF
     'plugin:updater|check': () => null,
     get_session: () => sampleSession({ email: '' }),
     get_settings: () => settings,
-    get_game_status: () => ({ installed: true, running: false, version: '0.9.1', install_path: '/games/veltrane' }),
+    get_game_status: () => ({
+      installed: true,
+      running: false,
+      version: '0.9.1',
+      install_path: '/games/veltrane',
+    }),
     check_for_updates: () => ({ available: false }),
     fetch_news: () => [],
     logout: () => null,
@@ -101,7 +109,9 @@ describe('LauncherApp', () => {
     fireEvent.click(screen.getByRole('button', { name: 'LOG OUT' }));
     await advance(700);
     expect(screen.getByText('SETTINGS')).toBeTruthy();
-    expect(bridge.callsOf('logout')).toEqual([{ accessToken: 'access-1', refreshToken: 'refresh-1' }]);
+    expect(bridge.callsOf('logout')).toEqual([
+      { accessToken: 'access-1', refreshToken: 'refresh-1' },
+    ]);
 
     await act(async () => logout.reject('Network error: offline'));
     await advance(700);
@@ -112,12 +122,17 @@ describe('LauncherApp', () => {
 
   it('runs no settings write beside an APPLY that goes on after its view has closed', async () => {
     const pathWrite = deferred();
-    const bridge = bridgeFor('stored-1', { set_install_path: () => pathWrite.promise, save_settings: () => null });
+    const bridge = bridgeFor('stored-1', {
+      set_install_path: () => pathWrite.promise,
+      save_settings: () => null,
+    });
     render(<LauncherApp />);
     await advance(100);
     pressKey({ key: ',', ctrlKey: true });
     await advance(700);
-    fireEvent.change(screen.getByLabelText('Install Path'), { target: { value: '/games/elsewhere' } });
+    fireEvent.change(screen.getByLabelText('Install Path'), {
+      target: { value: '/games/elsewhere' },
+    });
     await act(async () => void fireEvent.click(screen.getByRole('button', { name: 'APPLY' })));
     expect(bridge.callsOf('set_install_path')).toEqual([{ path: '/games/elsewhere' }]);
 
@@ -130,11 +145,12 @@ describe('LauncherApp', () => {
 
     await act(async () => pathWrite.resolve(null));
     await advance(0);
-    expect(bridge.callsOf('save_settings')).toEqual([{ settings: { ...settings, install_path: '/games/elsewhere' } }]);
-    expect(bridge.namesCalled().filter((n) => n === 'set_install_path' || n === 'save_settings')).toEqual([
-      'set_install_path',
-      'save_settings',
+    expect(bridge.callsOf('save_settings')).toEqual([
+      { settings: { ...settings, install_path: '/games/elsewhere' } },
     ]);
+    expect(
+      bridge.namesCalled().filter((n) => n === 'set_install_path' || n === 'save_settings'),
+    ).toEqual(['set_install_path', 'save_settings']);
     await act(async () => void fireEvent.click(screen.getByLabelText('Sound Effects')));
     expect(bridge.callsOf('save_settings')).toHaveLength(2);
   });

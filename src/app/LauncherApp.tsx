@@ -14,7 +14,8 @@ import { useSettings } from '../settings/useSettings';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { listen } from '../shell-api';
 import { ToastProvider } from '../toast/ToastProvider';
-import type { AppView } from './appView';
+import type { AppView } from '../types';
+import { NewsFeed } from '../news/NewsFeed';
 import { ScanLineOverlay } from './ScanLineOverlay';
 import { SplashScreen } from './SplashScreen';
 import { Starfield } from './Starfield';
@@ -86,7 +87,12 @@ export function LauncherApp() {
             {!session ? (
               <LoginScreen onLogin={(s) => void handleLogin(s)} />
             ) : view === 'home' ? (
-              <HomeScreen session={session} settings={settings} onNavigate={setView} />
+              <HomeScreen
+                session={session}
+                settings={settings}
+                onNavigate={setView}
+                newsFeed={(token) => <NewsFeed accessToken={token} />}
+              />
             ) : (
               <SettingsScreen
                 session={session}

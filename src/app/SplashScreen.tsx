@@ -1,5 +1,5 @@
 import { motion } from 'motion/react';
-import { MARK_OUTLINE } from '../chrome/ProductMark';
+import { MARK_OUTLINE } from '../ui/ProductMark';
 
 const PULSE = { duration: 2.2, repeat: Infinity, ease: 'easeInOut' } as const;
 

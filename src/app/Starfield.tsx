@@ -14,7 +14,11 @@ export interface Star {
 
 export const STAR_COUNT = 400;
 
-export function createStars(width: number, height: number, random: () => number = Math.random): Star[] {
+export function createStars(
+  width: number,
+  height: number,
+  random: () => number = Math.random,
+): Star[] {
   return Array.from({ length: STAR_COUNT }, () => {
     const z = random();
     return {
@@ -46,16 +50,28 @@ export const STAR_FRAME_MS = 300;
 // changes): the same pixels as drawing them first on every frame.
 export function drawNebula(ctx: CanvasRenderingContext2D, width: number, height: number) {
   ctx.clearRect(0, 0, width, height);
-  fillEllipse(ctx, width, height, [0.3 * width, 0.4 * height, 0.5 * width, 0.5 * width], [
-    [0, 'rgba(0, 60, 100, 0.04)'],
-    [0.5, 'rgba(0, 30, 60, 0.02)'],
-    [1, 'transparent'],
-  ]);
-  fillEllipse(ctx, width, height, [0.75 * width, 0.65 * height, 0.4 * width, 0.4 * width], [
-    [0, 'rgba(100, 30, 0, 0.03)'],
-    [0.6, 'rgba(50, 10, 0, 0.01)'],
-    [1, 'transparent'],
-  ]);
+  fillEllipse(
+    ctx,
+    width,
+    height,
+    [0.3 * width, 0.4 * height, 0.5 * width, 0.5 * width],
+    [
+      [0, 'rgba(0, 60, 100, 0.04)'],
+      [0.5, 'rgba(0, 30, 60, 0.02)'],
+      [1, 'transparent'],
+    ],
+  );
+  fillEllipse(
+    ctx,
+    width,
+    height,
+    [0.75 * width, 0.65 * height, 0.4 * width, 0.4 * width],
+    [
+      [0, 'rgba(100, 30, 0, 0.03)'],
+      [0.6, 'rgba(50, 10, 0, 0.01)'],
+      [1, 'transparent'],
+    ],
+  );
 }
 
 // One frame of the stars: each twinkles one step on and is drawn shifted against the pointer.

@@ -65,18 +65,30 @@ export function drawBackdropOverlay(
   // The mask: an ellipse of 90 % of the width and height, centred 50 % across and 45 % down,
   // transparent up to 30 % of its radius and opaque at 100 %.
   ctx.globalCompositeOperation = 'destination-in';
-  fillEllipse(ctx, width, height, [0.5 * width, 0.45 * height, 0.9 * width, 0.9 * height], [
-    [0.3, 'rgba(0, 0, 0, 0)'],
-    [1, 'rgba(0, 0, 0, 1)'],
-  ]);
+  fillEllipse(
+    ctx,
+    width,
+    height,
+    [0.5 * width, 0.45 * height, 0.9 * width, 0.9 * height],
+    [
+      [0.3, 'rgba(0, 0, 0, 0)'],
+      [1, 'rgba(0, 0, 0, 1)'],
+    ],
+  );
   ctx.globalCompositeOperation = 'source-over';
 
   // The vignette: an ellipse at the centre through the corners, clear up to 45 % and a deep
   // blue-black at 70 % at the edge (the clear stop in the same colour: the stylesheet's gradient
   // blends premultiplied).
   const r = Math.SQRT2 / 2;
-  fillEllipse(ctx, width, height, [0.5 * width, 0.5 * height, r * width, r * height], [
-    [0.45, 'rgba(2, 3, 8, 0)'],
-    [1, 'rgba(2, 3, 8, 0.7)'],
-  ]);
+  fillEllipse(
+    ctx,
+    width,
+    height,
+    [0.5 * width, 0.5 * height, r * width, r * height],
+    [
+      [0.45, 'rgba(2, 3, 8, 0)'],
+      [1, 'rgba(2, 3, 8, 0.7)'],
+    ],
+  );
 }

@@ -1,9 +1,13 @@
 import { useEffect, useRef } from 'react';
-import type { AppView } from './appView';
+import type { AppView } from '../types';
 
 // Page-wide keys, listened to on the window so they act wherever the focus is: Escape leaves the
 // settings view; Ctrl+, (or Meta+,) opens it for a signed-in player.
-export function useShortcuts(view: AppView, signedIn: boolean, setView: (v: AppView) => void): void {
+export function useShortcuts(
+  view: AppView,
+  signedIn: boolean,
+  setView: (v: AppView) => void,
+): void {
   const current = useRef({ view, signedIn, setView });
   current.current = { view, signedIn, setView };
 

@@ -23,7 +23,10 @@ describe('TitleBar', () => {
   it('shows a launcher check as up to date, then returns to idle 2,500 ms after the run', async () => {
     installFakeBridge({ 'plugin:updater|check': () => null });
     render(<TitleBar />);
-    await act(async () => void fireEvent.click(screen.getByRole('button', { name: 'check for launcher updates' })));
+    await act(
+      async () =>
+        void fireEvent.click(screen.getByRole('button', { name: 'check for launcher updates' })),
+    );
     expect(screen.getByRole('button', { name: 'launcher is up to date' })).toBeTruthy();
     await act(() => vi.advanceTimersByTimeAsync(2_499));
     expect(screen.getByRole('button', { name: 'launcher is up to date' })).toBeTruthy();
@@ -44,7 +47,8 @@ describe('TitleBar', () => {
   it('sends the window commands for the main window', async () => {
     const bridge = installFakeBridge(windowCommands);
     render(<TitleBar />);
-    for (const name of ['minimize', 'maximize', 'close']) fireEvent.click(screen.getByRole('button', { name }));
+    for (const name of ['minimize', 'maximize', 'close'])
+      fireEvent.click(screen.getByRole('button', { name }));
     expect(bridge.calls).toEqual([
       { name: 'plugin:window|minimize', args: { label: 'main' } },
       { name: 'plugin:window|toggle_maximize', args: { label: 'main' } },
@@ -63,7 +67,10 @@ describe('TitleBar', () => {
     fireEvent.mouseDown(screen.getByTestId('titlebar-dot'), { button: 0, detail: 1 });
     fireEvent.mouseDown(screen.getByRole('button', { name: 'close' }), { button: 0, detail: 1 });
     stop();
-    expect(bridge.namesCalled()).toEqual(['plugin:window|start_dragging', 'plugin:window|internal_toggle_maximize']);
+    expect(bridge.namesCalled()).toEqual([
+      'plugin:window|start_dragging',
+      'plugin:window|internal_toggle_maximize',
+    ]);
   });
 });
 

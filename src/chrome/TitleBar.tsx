@@ -1,7 +1,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { isMusicMuted, subscribeMusicMuted, toggleMusicMuted } from '../music/backgroundMusic';
 import { runSelfUpdate, type SelfUpdateStatus } from '../selfUpdate/runSelfUpdate';
-import { closeWindow, DRAG_REGION_ATTRIBUTE, minimizeWindow, toggleMaximizeWindow } from '../shell-api';
+import {
+  closeWindow,
+  DRAG_REGION_ATTRIBUTE,
+  minimizeWindow,
+  toggleMaximizeWindow,
+} from '../shell-api';
 import { TitleBarButton } from './TitleBarButton';
 import { CloseIcon, MaximizeIcon, MinimizeIcon, MusicIcon, UpdateIcon } from './TitleBarIcons';
 import { useOnline } from './useOnline';
@@ -90,7 +95,10 @@ export function TitleBar() {
           Veltrane
         </span>
       </div>
-      <div {...drag} style={{ display: 'flex', alignItems: 'center', height: '100%', padding: '0 12px' }}>
+      <div
+        {...drag}
+        style={{ display: 'flex', alignItems: 'center', height: '100%', padding: '0 12px' }}
+      >
         <span className={online ? 'status-dot' : 'status-dot offline'} data-testid="titlebar-dot" />
       </div>
       <div style={{ display: 'flex', height: '100%' }}>

@@ -12,7 +12,11 @@ export function TitleBarButton({
   children: ReactNode;
 }) {
   const [hover, setHover] = useState(false);
-  const background = hover ? (isClose ? 'rgba(255, 93, 110, 0.85)' : 'var(--brass-ghost)') : 'transparent';
+  const background = hover
+    ? isClose
+      ? 'rgba(255, 93, 110, 0.85)'
+      : 'var(--brass-ghost)'
+    : 'transparent';
   const color = hover ? (isClose ? '#fff' : 'var(--brass)') : 'var(--text-dim)';
   return (
     <button

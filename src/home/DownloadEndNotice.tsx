@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
 import { useToast } from '../toast/toastContext';
-import { joinRunningGameWork, onDownloadSuccess } from './downloadTracker';
+import { joinRunningGameWork, onDownloadSuccess } from '../gameWork/downloadTracker';
 
 export const DOWNLOAD_DONE_TEXT = 'Game installed. Ready to engage.';
 

@@ -5,7 +5,8 @@ import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import { ToastProvider } from '../toast/ToastProvider';
 import type { LauncherSettings, Session } from '../types';
 import { DownloadEndNotice } from './DownloadEndNotice';
-import { resetGameWorkForTests, startUninstall } from './downloadTracker';
+import { NewsFeed } from '../news/NewsFeed';
+import { resetGameWorkForTests, startUninstall } from '../gameWork/downloadTracker';
 import { HomeScreen } from './HomeScreen';
 
 const settings: LauncherSettings = {
@@ -20,18 +21,39 @@ const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const home = () => (
   <ToastProvider>
     <DownloadEndNotice />
-    <HomeScreen session={sampleSession() as Session} settings={settings} onNavigate={() => {}} />
+    <HomeScreen
+      session={sampleSession() as Session}
+      settings={settings}
+      onNavigate={() => {}}
+      newsFeed={(token) => <NewsFeed accessToken={token} />}
+    />
   </ToastProvider>
 );
-const button = () => screen.getByRole('button', { name: /DEPLOY|DEPLOYING|PATCHING|FINALIZING|UPDATE|ENTER THE FRAY|IN FLIGHT/ });
+const button = () =>
+  screen.getByRole('button', {
+    name: /DEPLOY|DEPLOYING|PATCHING|FINALIZING|UPDATE|ENTER THE FRAY|IN FLIGHT/,
+  });
 const clickLaunch = () => act(async () => void fireEvent.click(button()));
 
-function setup(status: { installed: boolean; running?: boolean }, extra: Parameters<typeof installFakeBridge>[0] = {}) {
+function setup(
+  status: { installed: boolean; running?: boolean },
+  extra: Parameters<typeof installFakeBridge>[0] = {},
+) {
   const current = { installed: status.installed, running: status.running ?? false };
   const bridge = installFakeBridge({
-    get_game_status: () => ({ ...current, version: current.installed ? '0.9.1' : 'not installed', install_path: '/g' }),
+    get_game_status: () => ({
+      ...current,
+      version: current.installed ? '0.9.1' : 'not installed',
+      install_path: '/g',
+    }),
     check_for_updates: () => ({ available: !current.installed }),
-    get_download_progress: () => ({ downloaded_bytes: 0, total_bytes: 0, files_done: 0, files_total: 0, percent: 0 }),
+    get_download_progress: () => ({
+      downloaded_bytes: 0,
+      total_bytes: 0,
+      files_done: 0,
+      files_total: 0,
+      percent: 0,
+    }),
     fetch_news: () => [],
     ...extra,
   });
@@ -63,7 +85,10 @@ describe('HomeScreen', () => {
 
   it('installs: one download, progress polls from 500 ms, then a status poll, the notice and ENTER THE FRAY', async () => {
     const download = deferred<string>();
-    const { bridge, current } = setup({ installed: false }, { download_update: () => download.promise });
+    const { bridge, current } = setup(
+      { installed: false },
+      { download_update: () => download.promise },
+    );
     render(home());
     await advance(0);
     await clickLaunch();
@@ -106,7 +131,9 @@ describe('HomeScreen', () => {
     render(home());
     await advance(0);
     await clickLaunch();
-    expect(bridge.callsOf('launch_game')).toEqual([{ accessToken: 'access-1', refreshToken: 'refresh-1' }]);
+    expect(bridge.callsOf('launch_game')).toEqual([
+      { accessToken: 'access-1', refreshToken: 'refresh-1' },
+    ]);
     expect(screen.getByText('Game client launched. Good hunting, Commander.')).toBeTruthy();
     bridge.set('launch_game', () => Promise.reject(failure));
     await clickLaunch();
@@ -152,7 +179,13 @@ describe('HomeScreen', () => {
         download_update: () => download.promise,
         get_download_progress: () => {
           downloaded += MB;
-          return { downloaded_bytes: downloaded, total_bytes: 10 * MB, files_done: 0, files_total: 2, percent: downloaded / MB * 10 };
+          return {
+            downloaded_bytes: downloaded,
+            total_bytes: 10 * MB,
+            files_done: 0,
+            files_total: 2,
+            percent: (downloaded / MB) * 10,
+          };
         },
       },
     );
@@ -173,7 +206,12 @@ describe('HomeScreen', () => {
     await clickLaunch();
     expect(bridge.callsOf('download_update')).toHaveLength(1);
 
-    bridge.set('get_game_status', () => ({ installed: true, running: false, version: '0.9.2', install_path: '/g' }));
+    bridge.set('get_game_status', () => ({
+      installed: true,
+      running: false,
+      version: '0.9.2',
+      install_path: '/g',
+    }));
     await act(async () => download.resolve('0.9.2'));
     await advance(0);
     expect(button().textContent).toContain('ENTER THE FRAY');
@@ -187,7 +225,13 @@ describe('HomeScreen', () => {
       {
         get_game_work: () => ({ work: 'download', run: 7 }),
         wait_for_game_work: () => ended.promise,
-        get_download_progress: () => ({ downloaded_bytes: 3, total_bytes: 10, files_done: 1, files_total: 4, percent: 30 }),
+        get_download_progress: () => ({
+          downloaded_bytes: 3,
+          total_bytes: 10,
+          files_done: 1,
+          files_total: 4,
+          percent: 30,
+        }),
       },
     );
     render(home());
@@ -212,12 +256,15 @@ describe('HomeScreen', () => {
       { installed: false },
       {
         get_game_work: () => ({ work: 'download', run: 2 }),
-        wait_for_game_work: () => Promise.reject('Download error: Stream error for data/a.pak: timed out'),
+        wait_for_game_work: () =>
+          Promise.reject('Download error: Stream error for data/a.pak: timed out'),
       },
     );
     render(home());
     await advance(0);
-    expect(screen.getByRole('alert').textContent).toContain('Download error: Stream error for data/a.pak: timed out');
+    expect(screen.getByRole('alert').textContent).toContain(
+      'Download error: Stream error for data/a.pak: timed out',
+    );
     expect(button().textContent).toContain('DEPLOY');
   });
 
@@ -229,7 +276,9 @@ describe('HomeScreen', () => {
     await advance(0);
     await clickLaunch();
     expect(bridge.callsOf('download_update')).toEqual([]);
-    expect(screen.getByRole('alert').textContent).toContain('An uninstall is running. Try again when it has finished.');
+    expect(screen.getByRole('alert').textContent).toContain(
+      'An uninstall is running. Try again when it has finished.',
+    );
     expect(button().textContent).toContain('DEPLOY');
 
     await act(async () => uninstall.resolve(null));

@@ -1,12 +1,12 @@
-import { AnimatePresence, motion } from 'motion/react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { motion } from 'motion/react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { checkForUpdates, launchGame } from '../api/commands';
-import { ProductMark } from '../chrome/ProductMark';
-import type { AppView } from '../app/appView';
+import { ProductMark } from '../ui/ProductMark';
 import { EASE_OUT_EXPO } from '../motion/easing';
-import { NewsFeed } from '../news/NewsFeed';
 import { useToast } from '../toast/toastContext';
-import type { LauncherSettings, Session } from '../types';
+import { Collapsible } from '../ui/Collapsible';
+import { ErrorNotice } from '../ui/ErrorNotice';
+import type { AppView, LauncherSettings, Session } from '../types';
 import { DownloadStats } from './DownloadStats';
 import {
   activeDownload,
@@ -16,10 +16,10 @@ import {
   UNINSTALL_RUNNING_TEXT,
   uninstallRunning,
   useGameWork,
-} from './downloadTracker';
-import { failureText } from './failureText';
+} from '../gameWork/downloadTracker';
+import { failureText } from '../gameWork/failureText';
 import { LaunchButton } from './LaunchButton';
-import { launchState } from './launchState';
+import { launchState, type LaunchState } from './launchState';
 import { useDownloadProgress } from './useDownloadProgress';
 import { useGameStatus } from './useGameStatus';
 
@@ -29,24 +29,23 @@ const rise = (i: number) => ({
   transition: { duration: 0.5, delay: i * 0.08, ease: EASE_OUT_EXPO },
 });
 
-function statusLine(running: boolean, installed: boolean, downloading: boolean, update: boolean) {
-  const text = running
-    ? 'IN GAME'
-    : downloading
-      ? 'DOWNLOADING'
-      : update && installed
-        ? 'UPDATE READY'
-        : installed
-          ? 'READY TO PLAY'
-          : 'NOT INSTALLED';
-  const color = running
-    ? 'var(--success)'
-    : update && installed
-      ? 'var(--brass)'
-      : installed
-        ? 'var(--holo)'
-        : 'var(--text-dim)';
-  return { text, color };
+// The status line's text and colour for what the launch button offers. An update being downloaded
+// keeps the update's colour.
+function statusLine(state: LaunchState, updateAvailable: boolean) {
+  switch (state) {
+    case 'running':
+      return { text: 'IN GAME', color: 'var(--success)' };
+    case 'installing':
+      return { text: 'DOWNLOADING', color: 'var(--text-dim)' };
+    case 'updating':
+      return { text: 'DOWNLOADING', color: updateAvailable ? 'var(--brass)' : 'var(--holo)' };
+    case 'update_available':
+      return { text: 'UPDATE READY', color: 'var(--brass)' };
+    case 'ready':
+      return { text: 'READY TO PLAY', color: 'var(--holo)' };
+    case 'not_installed':
+      return { text: 'NOT INSTALLED', color: 'var(--text-dim)' };
+  }
 }
 
 // The signed-in player's first view: game state, the launch button, download figures and news.
@@ -54,10 +53,13 @@ export function HomeScreen({
   session,
   settings,
   onNavigate,
+  newsFeed,
 }: {
   session: Session;
   settings: LauncherSettings;
   onNavigate: (view: AppView) => void;
+  // The news feature, given by the app root, drawn as the signed-in session.
+  newsFeed: (accessToken: string) => ReactNode;
 }) {
   const { addToast } = useToast();
   const { status } = useGameStatus();
@@ -114,7 +116,7 @@ export function HomeScreen({
     }
   }, [status.running, status.installed, updateAvailable, channel, addToast, session]);
 
-  const line = statusLine(status.running, status.installed, downloading, updateAvailable);
+  const line = statusLine(state, updateAvailable);
 
   return (
     <div className="page home-screen" style={{ padding: 0, display: 'flex' }}>
@@ -157,11 +159,17 @@ export function HomeScreen({
           </div>
           <div className="telemetry-row">
             <span className="telemetry-label">Version</span>
-            <span className="telemetry-value">{status.installed ? `v${status.version}` : 'Not installed'}</span>
+            <span className="telemetry-value">
+              {status.installed ? `v${status.version}` : 'Not installed'}
+            </span>
           </div>
           <div className="telemetry-row">
             <span className="telemetry-label">Status</span>
-            <span className="telemetry-value" data-testid="game-status" style={{ color: line.color }}>
+            <span
+              className="telemetry-value"
+              data-testid="game-status"
+              style={{ color: line.color }}
+            >
               {line.text}
             </span>
           </div>
@@ -174,31 +182,35 @@ export function HomeScreen({
 
       <main style={{ flex: 1, overflowY: 'auto', overflowX: 'hidden', padding: '32px 40px' }}>
         <motion.div {...rise(1)} style={{ marginBottom: 22 }}>
-          <div style={{ fontFamily: 'var(--font-mono)', fontSize: 10, letterSpacing: 5, color: 'var(--brass)' }}>
+          <div
+            style={{
+              fontFamily: 'var(--font-mono)',
+              fontSize: 10,
+              letterSpacing: 5,
+              color: 'var(--brass)',
+            }}
+          >
             FLEET COMMAND UPLINK
           </div>
-          <h1 style={{ fontSize: 34, letterSpacing: 7, lineHeight: 1.2, marginTop: 8 }}>VELTRANE</h1>
+          <h1 style={{ fontSize: 34, letterSpacing: 7, lineHeight: 1.2, marginTop: 8 }}>
+            VELTRANE
+          </h1>
         </motion.div>
         <motion.div {...rise(2)}>
           <LaunchButton state={state} onClick={() => void onClick()} progress={progress.percent} />
-          <AnimatePresence>
-            {downloading && (
-              <motion.div
-                key="stats"
-                initial={{ opacity: 0, height: 0 }}
-                animate={{ opacity: 1, height: 'auto' }}
-                exit={{ opacity: 0, height: 0 }}
-                transition={{ duration: 0.3, ease: EASE_OUT_EXPO }}
-                style={{ maxWidth: 420, overflow: 'hidden' }}
-              >
-                <div style={{ paddingTop: 20 }}>
-                  <DownloadStats active />
-                </div>
-              </motion.div>
-            )}
-          </AnimatePresence>
+          <Collapsible
+            show={downloading}
+            animateOnMount
+            duration={0.3}
+            ease={EASE_OUT_EXPO}
+            style={{ maxWidth: 420 }}
+          >
+            <div style={{ paddingTop: 20 }}>
+              <DownloadStats active />
+            </div>
+          </Collapsible>
           {error !== null && (
-            <div className="error-banner" role="alert" style={{ maxWidth: 420, marginTop: 16 }}>
+            <ErrorNotice style={{ maxWidth: 420, marginTop: 16 }}>
               <span style={{ flex: 1 }}>{error}</span>
               <button
                 type="button"
@@ -208,14 +220,14 @@ export function HomeScreen({
               >
                 DISMISS
               </button>
-            </div>
+            </ErrorNotice>
           )}
         </motion.div>
         <motion.section {...rise(3)} style={{ marginTop: 36 }}>
           <div className="section-label" style={{ marginBottom: 16 }}>
             Fleet dispatches
           </div>
-          <NewsFeed accessToken={session.access_token} />
+          {newsFeed(session.access_token)}
         </motion.section>
       </main>
     </div>

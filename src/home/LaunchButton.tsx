@@ -7,11 +7,23 @@ import './launchButton.css';
 type Look = 'actionable' | 'downloading' | 'running';
 
 const PRESENTATION: Record<LaunchState, { label: string; subtitle: string; look: Look }> = {
-  not_installed: { label: 'DEPLOY', subtitle: 'Install the game to this machine', look: 'actionable' },
+  not_installed: {
+    label: 'DEPLOY',
+    subtitle: 'Install the game to this machine',
+    look: 'actionable',
+  },
   installing: { label: 'DEPLOYING', subtitle: 'Downloading the game', look: 'downloading' },
   updating: { label: 'PATCHING', subtitle: 'Installing the update', look: 'downloading' },
-  update_available: { label: 'UPDATE', subtitle: 'A new update is ready to install', look: 'actionable' },
-  ready: { label: 'ENTER THE FRAY', subtitle: 'All systems nominal. Depart when ready.', look: 'actionable' },
+  update_available: {
+    label: 'UPDATE',
+    subtitle: 'A new update is ready to install',
+    look: 'actionable',
+  },
+  ready: {
+    label: 'ENTER THE FRAY',
+    subtitle: 'All systems nominal. Depart when ready.',
+    look: 'actionable',
+  },
   running: { label: 'IN FLIGHT', subtitle: 'The game is running', look: 'running' },
 };
 
@@ -25,8 +37,19 @@ export function launchPresentation(state: LaunchState, progress: number) {
 
 function Arrowhead({ color, filled }: { color: string; filled: boolean }) {
   return (
-    <svg width={26} height={26} viewBox="0 0 34 34" aria-hidden="true" style={{ transform: 'rotate(90deg)' }}>
-      <path d="M17 3 L31 29 L17 22.6 L3 29 Z" fill={filled ? color : 'none'} stroke={color} strokeWidth={1.6} />
+    <svg
+      width={26}
+      height={26}
+      viewBox="0 0 34 34"
+      aria-hidden="true"
+      style={{ transform: 'rotate(90deg)' }}
+    >
+      <path
+        d="M17 3 L31 29 L17 22.6 L3 29 Z"
+        fill={filled ? color : 'none'}
+        stroke={color}
+        strokeWidth={1.6}
+      />
     </svg>
   );
 }
@@ -41,7 +64,15 @@ function SpinningRing() {
       animate={{ rotate: 360 }}
       transition={{ duration: 1.1, repeat: Infinity, ease: 'linear' }}
     >
-      <circle cx={13} cy={13} r={10} fill="none" stroke="var(--brass)" strokeWidth={1.5} strokeDasharray="4 3" />
+      <circle
+        cx={13}
+        cy={13}
+        r={10}
+        fill="none"
+        stroke="var(--brass)"
+        strokeWidth={1.5}
+        strokeDasharray="4 3"
+      />
     </motion.svg>
   );
 }
@@ -79,12 +110,17 @@ export function LaunchButton({
     onClick();
   };
 
-  const glowOpacity = look === 'actionable' ? (hover ? 0.55 : 0.28) : look === 'downloading' ? 0.2 : 0.15;
-  const ink = look === 'actionable' ? '#1a1204' : look === 'running' ? 'var(--success)' : 'var(--brass)';
+  const glowOpacity =
+    look === 'actionable' ? (hover ? 0.55 : 0.28) : look === 'downloading' ? 0.2 : 0.15;
+  const ink =
+    look === 'actionable' ? '#1a1204' : look === 'running' ? 'var(--success)' : 'var(--brass)';
 
   return (
     <div className="launch-button-wrap" data-state={state}>
-      <div className={`launch-glow${look === 'running' ? ' running' : ''}`} style={{ opacity: glowOpacity }} />
+      <div
+        className={`launch-glow${look === 'running' ? ' running' : ''}`}
+        style={{ opacity: glowOpacity }}
+      />
       {look === 'actionable' && <div className="launch-ring pulsing" />}
       <button
         type="button"
@@ -131,10 +167,21 @@ export function LaunchButton({
               <SpinningRing />
             ) : (
               <span data-testid="launch-percent">
-                <span style={{ fontFamily: 'var(--font-mono)', fontSize: 20, fontWeight: 600, color: 'var(--brass)' }}>
+                <span
+                  style={{
+                    fontFamily: 'var(--font-mono)',
+                    fontSize: 20,
+                    fontWeight: 600,
+                    color: 'var(--brass)',
+                  }}
+                >
                   {Math.floor(p + 0.5)}
                 </span>
-                <span style={{ fontFamily: 'var(--font-mono)', fontSize: 12, color: 'var(--text-dim)' }}>%</span>
+                <span
+                  style={{ fontFamily: 'var(--font-mono)', fontSize: 12, color: 'var(--text-dim)' }}
+                >
+                  %
+                </span>
               </span>
             ))}
         </span>

@@ -1,7 +1,13 @@
-export type LaunchState = 'not_installed' | 'installing' | 'updating' | 'update_available' | 'ready' | 'running';
+export type LaunchState =
+  'not_installed' | 'installing' | 'updating' | 'update_available' | 'ready' | 'running';
 
 // What the launch button offers, derived on every render from the polled status and the two flags.
-export function launchState(running: boolean, installed: boolean, downloading: boolean, updateAvailable: boolean): LaunchState {
+export function launchState(
+  running: boolean,
+  installed: boolean,
+  downloading: boolean,
+  updateAvailable: boolean,
+): LaunchState {
   if (running) return 'running';
   if (downloading && !installed) return 'installing';
   if (downloading) return 'updating';

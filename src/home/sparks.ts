@@ -15,7 +15,14 @@ export function burst(random: () => number = Math.random): Spark[] {
   return Array.from({ length: SPARKS_PER_CLICK }, () => {
     const theta = random() * Math.PI * 2;
     const s = 2.5 + 6 * random();
-    return { id: nextId++, x: 0, y: 0, vx: Math.cos(theta) * s, vy: Math.sin(theta) * s * 0.55, life: 1 };
+    return {
+      id: nextId++,
+      x: 0,
+      y: 0,
+      vx: Math.cos(theta) * s,
+      vy: Math.sin(theta) * s * 0.55,
+      life: 1,
+    };
   });
 }
 
@@ -24,7 +31,8 @@ export function stepSparks(sparks: Spark[]): Spark[] {
   const next: Spark[] = [];
   for (const p of sparks) {
     const life = p.life - 0.025;
-    if (life > 0) next.push({ ...p, x: p.x + p.vx, y: p.y + p.vy, vx: p.vx * 0.96, vy: p.vy * 0.96, life });
+    if (life > 0)
+      next.push({ ...p, x: p.x + p.vx, y: p.y + p.vy, vx: p.vx * 0.96, vy: p.vy * 0.96, life });
   }
   return next;
 }

@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
-import { followProgress, useGameWork } from './downloadTracker';
-import { formatBytes } from './format';
+import { followProgress, useGameWork } from '../gameWork/downloadTracker';
+import { formatBytes } from '../gameWork/format';
 
 // The download figures of the page's game-work store, kept polling every 500 ms while active. The
 // store keeps the reading, the smoothed speed and the ETA across views.

@@ -1,11 +1,16 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { GameStatus } from '../types';
-import { pollGameStatus, useGameWork } from './downloadTracker';
+import { pollGameStatus, useGameWork } from '../gameWork/downloadTracker';
 
 export const STATUS_POLL_MS = 3_000;
 export const STATUS_POLL_RUNNING_MS = 8_000;
 
-const INITIAL_STATUS: GameStatus = { installed: false, running: false, version: 'checking...', install_path: '' };
+const INITIAL_STATUS: GameStatus = {
+  installed: false,
+  running: false,
+  version: 'checking...',
+  install_path: '',
+};
 
 // Polls get_game_status: at once, then every 3 s, or every 8 s while the game runs. The status is
 // the page's last known one (kept by the game-work store), so a view built anew shows it at once.
@@ -33,7 +38,10 @@ export function useGameStatus() {
   // Restarted whenever running changes: one poll at once, then the timer with the new period.
   useEffect(() => {
     void refresh();
-    const timer = setInterval(() => void refresh(), status.running ? STATUS_POLL_RUNNING_MS : STATUS_POLL_MS);
+    const timer = setInterval(
+      () => void refresh(),
+      status.running ? STATUS_POLL_RUNNING_MS : STATUS_POLL_MS,
+    );
     return () => clearInterval(timer);
   }, [status.running, refresh]);
 

@@ -6,7 +6,11 @@ import { LoginScreen } from './LoginScreen';
 const KEY = 'kess_remembered_login';
 
 function renderScreen(table: Parameters<typeof installFakeBridge>[0] = {}) {
-  const bridge = installFakeBridge({ login: () => sampleSession(), register: () => sampleSession(), ...table });
+  const bridge = installFakeBridge({
+    login: () => sampleSession(),
+    register: () => sampleSession(),
+    ...table,
+  });
   const onLogin = vi.fn();
   render(<LoginScreen onLogin={onLogin} />);
   return { bridge, onLogin };
@@ -14,12 +18,21 @@ function renderScreen(table: Parameters<typeof installFakeBridge>[0] = {}) {
 
 const type = (label: string, value: string) =>
   fireEvent.change(screen.getByLabelText(label, { exact: true }), { target: { value } });
-const submit = () => act(async () => void fireEvent.submit(screen.getByRole('button', { name: /COME ABOARD|ENLIST/ })));
+const submit = () =>
+  act(
+    async () => void fireEvent.submit(screen.getByRole('button', { name: /COME ABOARD|ENLIST/ })),
+  );
 const banner = () => screen.queryByRole('alert')?.textContent ?? '';
 
 describe('LoginScreen', () => {
   it.each([
-    ['an old entry with a password', '{"email":"a@b.c","password":"hunter22"}', 'a@b.c', true, '{"email":"a@b.c"}'],
+    [
+      'an old entry with a password',
+      '{"email":"a@b.c","password":"hunter22"}',
+      'a@b.c',
+      true,
+      '{"email":"a@b.c"}',
+    ],
     ['an entry with the e-mail only', '{"email":"a@b.c"}', 'a@b.c', true, '{"email":"a@b.c"}'],
     ['an entry without e-mail', '{"theme":"dark"}', '', true, '{"theme":"dark"}'],
     ['a password-only entry', '{"password":"x"}', '', true, '{}'],
@@ -42,7 +55,9 @@ describe('LoginScreen', () => {
     type('Password', 'hunter2hunter2');
     fireEvent.click(screen.getByRole('checkbox'));
     await submit();
-    expect(bridge.callsOf('login')).toEqual([{ email: 'pilot@example.com', password: 'hunter2hunter2' }]);
+    expect(bridge.callsOf('login')).toEqual([
+      { email: 'pilot@example.com', password: 'hunter2hunter2' },
+    ]);
     expect(localStorage.getItem(KEY)).toBe('{"email":"pilot@example.com"}');
     expect(onLogin).toHaveBeenCalledWith(session);
   });
@@ -69,7 +84,13 @@ describe('LoginScreen', () => {
 
   it.each([
     ['a 7-character password', 'login', 'seven77', '', 'Password must be at least 8 characters'],
-    ['a 7-character password when registering', 'register', 'seven77', 'Vance', 'Password must be at least 8 characters'],
+    [
+      'a 7-character password when registering',
+      'register',
+      'seven77',
+      'Vance',
+      'Password must be at least 8 characters',
+    ],
     ['a blank commander name', 'register', 'hunter2hunter2', '   ', 'Display name is required'],
     ['both faults', 'register', 'short', '  ', 'Password must be at least 8 characters'],
   ])('refuses %s without a command', async (_label, mode, password, name, message) => {
@@ -104,7 +125,10 @@ describe('LoginScreen', () => {
   });
 
   it('runs the password reset: request, code entry, checks and the trimmed code', async () => {
-    const { bridge } = renderScreen({ reset_password: () => null, confirm_password_reset: () => null });
+    const { bridge } = renderScreen({
+      reset_password: () => null,
+      confirm_password_reset: () => null,
+    });
     fireEvent.click(screen.getByText('Forgot password?'));
     expect(banner()).toBe('Enter your email first');
     expect(bridge.callsOf('reset_password')).toEqual([]);
@@ -116,7 +140,8 @@ describe('LoginScreen', () => {
     expect(screen.getByText('Reset link sent. Check your email.')).toBeTruthy();
 
     fireEvent.click(screen.getByText('I have a reset code'));
-    const reset = () => act(async () => void fireEvent.click(screen.getByRole('button', { name: 'RESET PASSWORD' })));
+    const reset = () =>
+      act(async () => void fireEvent.click(screen.getByRole('button', { name: 'RESET PASSWORD' })));
     await reset();
     expect(banner()).toBe('Reset code is required.');
     type('Reset Code', '  code-42  ');
@@ -129,7 +154,9 @@ describe('LoginScreen', () => {
     expect(banner()).toBe('Passwords do not match.');
     type('Confirm Password', 'brand-new-pass');
     await reset();
-    expect(bridge.callsOf('confirm_password_reset')).toEqual([{ token: 'code-42', newPassword: 'brand-new-pass' }]);
+    expect(bridge.callsOf('confirm_password_reset')).toEqual([
+      { token: 'code-42', newPassword: 'brand-new-pass' },
+    ]);
     expect(screen.getByText('Password changed! You can now sign in.')).toBeTruthy();
     expect(screen.getByLabelText('Password')).toHaveProperty('value', '');
   });

@@ -1,34 +1,26 @@
 import { AnimatePresence, motion } from 'motion/react';
-import { type FormEvent, type ReactNode, useCallback, useState } from 'react';
+import { type FormEvent, useCallback, useState } from 'react';
 import { authLogin, authRegister } from '../api/commands';
 import { cleanErrorText } from '../api/cleanErrorText';
-import { MARK_INNER, MARK_OUTLINE } from '../chrome/ProductMark';
+import { MARK_INNER, MARK_OUTLINE } from '../ui/ProductMark';
 import { EASE_OUT_EXPO } from '../motion/easing';
 import type { Session } from '../types';
-import { FieldLabel } from './FieldLabel';
-import { INITIAL_RESET, PasswordResetPanel, Pulsing, type ResetState } from './PasswordResetPanel';
-import { readRememberedLogin, rememberedEmail, scrubRememberedLogin, storeRememberedLogin } from './rememberedLogin';
+import { FieldLabel } from '../ui/FieldLabel';
+import { Collapsible } from '../ui/Collapsible';
+import { ErrorNotice } from '../ui/ErrorNotice';
+import { Pulsing } from '../ui/Pulsing';
+import { INITIAL_RESET, PasswordResetPanel, type ResetState } from './PasswordResetPanel';
+import {
+  readRememberedLogin,
+  rememberedEmail,
+  scrubRememberedLogin,
+  storeRememberedLogin,
+} from './rememberedLogin';
 
 type Mode = 'login' | 'register';
 
-// A part of the card that grows from and shrinks to zero height as it comes and goes.
-function Collapsible({ show, children }: { show: boolean; children: ReactNode }) {
-  return (
-    <AnimatePresence initial={false}>
-      {show && (
-        <motion.div
-          initial={{ opacity: 0, height: 0 }}
-          animate={{ opacity: 1, height: 'auto' }}
-          exit={{ opacity: 0, height: 0 }}
-          transition={{ duration: 0.25 }}
-          style={{ overflow: 'hidden', display: 'flex', flexDirection: 'column', gap: 14 }}
-        >
-          {children}
-        </motion.div>
-      )}
-    </AnimatePresence>
-  );
-}
+// The card's blocks that come and go hold their fields in a column.
+const STACK = { display: 'flex', flexDirection: 'column', gap: 14 } as const;
 
 function openRemembered() {
   const entry = readRememberedLogin();
@@ -47,7 +39,10 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
   const [error, setError] = useState('');
   const [submitting, setSubmitting] = useState(false);
   const [reset, setReset] = useState<ResetState>(INITIAL_RESET);
-  const updateReset = useCallback((patch: Partial<ResetState>) => setReset((r) => ({ ...r, ...patch })), []);
+  const updateReset = useCallback(
+    (patch: Partial<ResetState>) => setReset((r) => ({ ...r, ...patch })),
+    [],
+  );
 
   const switchMode = (m: Mode) => {
     setMode(m);
@@ -69,7 +64,9 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
       }
       const rememberAtSubmit = remember;
       const session =
-        mode === 'login' ? await authLogin(email, password) : await authRegister(email, password, displayName);
+        mode === 'login'
+          ? await authLogin(email, password)
+          : await authRegister(email, password, displayName);
       storeRememberedLogin(rememberAtSubmit, email);
       onLogin(session);
     } catch (err) {
@@ -90,9 +87,21 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
         initial={{ opacity: 0, x: -20 }}
         animate={{ opacity: 1, x: 0 }}
         transition={{ duration: 0.7, ease: EASE_OUT_EXPO }}
-        style={{ flex: 1, display: 'flex', flexDirection: 'column', justifyContent: 'center', padding: '0 56px' }}
+        style={{
+          flex: 1,
+          display: 'flex',
+          flexDirection: 'column',
+          justifyContent: 'center',
+          padding: '0 56px',
+        }}
       >
-        <svg width={52} height={52} viewBox="0 0 34 34" aria-hidden="true" style={{ marginBottom: 26 }}>
+        <svg
+          width={52}
+          height={52}
+          viewBox="0 0 34 34"
+          aria-hidden="true"
+          style={{ marginBottom: 26 }}
+        >
           <path d={MARK_OUTLINE} fill="none" stroke="var(--brass)" strokeWidth={1.1} />
           <path d={MARK_INNER} fill="rgba(232,163,61,0.18)" />
         </svg>
@@ -138,148 +147,148 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
       >
         {/* The corner ticks sit 1 px outside the card's edge, so the card itself never clips or
             scrolls: its content scrolls inside it when taller than the column. */}
-        <div className="plate plate-ticks" style={{ display: 'flex', flexDirection: 'column', minHeight: 0, maxHeight: '100%' }}>
+        <div
+          className="plate plate-ticks"
+          style={{ display: 'flex', flexDirection: 'column', minHeight: 0, maxHeight: '100%' }}
+        >
           <div className="login-card-body">
-          <div className="section-label login-card-label">
-            {registering ? 'New commission' : 'Boarding authorization'}
-          </div>
-          <div
-            role="tablist"
-            className="login-mode-switch"
-            style={{
-              display: 'flex',
-              padding: 2,
-              background: 'rgba(2, 3, 8, 0.6)',
-              border: '1px solid var(--line)',
-            }}
-          >
-            {(['login', 'register'] as const).map((m) => (
-              <button
-                key={m}
-                type="button"
-                role="tab"
-                aria-selected={mode === m}
-                onClick={() => switchMode(m)}
-                style={{
-                  flex: 1,
-                  padding: '8px 0',
-                  border: 'none',
-                  cursor: 'pointer',
-                  fontFamily: 'var(--font-mono)',
-                  fontSize: 10,
-                  fontWeight: 600,
-                  letterSpacing: 2,
-                  textTransform: 'uppercase',
-                  transition: 'all 0.2s',
-                  color: mode === m ? '#1a1204' : 'var(--text-dim)',
-                  background:
-                    mode === m ? 'linear-gradient(180deg, var(--brass-bright), var(--brass))' : 'transparent',
-                }}
-              >
-                {m === 'login' ? 'Sign In' : 'Register'}
-              </button>
-            ))}
-          </div>
-
-          <form onSubmit={(e) => void submit(e)} style={{ display: 'flex', flexDirection: 'column', gap: 14 }}>
-            <AnimatePresence initial={false}>
-              {registering && (
-                <motion.div
-                  key="name"
-                  initial={{ opacity: 0, height: 0 }}
-                  animate={{ opacity: 1, height: 'auto' }}
-                  exit={{ opacity: 0, height: 0 }}
-                  transition={{ duration: 0.25 }}
-                  style={{ overflow: 'hidden' }}
-                >
-                  <FieldLabel htmlFor="login-name">Commander Name</FieldLabel>
-                  <input
-                    id="login-name"
-                    type="text"
-                    placeholder="Admiral Vance"
-                    autoComplete="username"
-                    value={displayName}
-                    onChange={(e) => setDisplayName(e.target.value)}
-                  />
-                </motion.div>
-              )}
-            </AnimatePresence>
-            <Collapsible show={signInFields}>
-            <div>
-              <FieldLabel htmlFor="login-email">Email</FieldLabel>
-              <input
-                id="login-email"
-                type="email"
-                required
-                placeholder="commander@example.com"
-                autoComplete="email"
-                value={email}
-                onChange={(e) => setEmail(e.target.value)}
-              />
+            <div className="section-label login-card-label">
+              {registering ? 'New commission' : 'Boarding authorization'}
             </div>
-            <div>
-              <FieldLabel htmlFor="login-password">Password</FieldLabel>
-              <input
-                id="login-password"
-                type="password"
-                required
-                minLength={8}
-                placeholder="••••••••"
-                autoComplete={registering ? 'new-password' : 'current-password'}
-                value={password}
-                onChange={(e) => setPassword(e.target.value)}
-              />
-            </div>
-            </Collapsible>
-            <AnimatePresence>
-              {error && (
-                <motion.div
-                  key="error"
-                  className="error-banner"
-                  role="alert"
-                  initial={{ opacity: 0 }}
-                  animate={{ opacity: 1 }}
-                  exit={{ opacity: 0 }}
-                  transition={{ duration: 0.2 }}
-                >
-                  {error}
-                </motion.div>
-              )}
-            </AnimatePresence>
-            <Collapsible show={signInFields}>
-            <label
+            <div
+              role="tablist"
+              className="login-mode-switch"
               style={{
                 display: 'flex',
-                alignItems: 'center',
-                gap: 8,
-                fontFamily: 'var(--font-mono)',
-                fontSize: 11,
-                color: 'var(--text-dim)',
-                cursor: 'pointer',
+                padding: 2,
+                background: 'rgba(2, 3, 8, 0.6)',
+                border: '1px solid var(--line)',
               }}
             >
-              <input
-                type="checkbox"
-                checked={remember}
-                onChange={(e) => setRemember(e.target.checked)}
-                style={{ width: 13, height: 13, accentColor: 'var(--brass)' }}
-              />
-              Remember me on this device
-            </label>
-            <button
-              type="submit"
-              className="btn btn-primary"
-              disabled={submitting}
-              style={{ width: '100%', fontSize: 12, letterSpacing: 3 }}
-            >
-              {submitting ? <Pulsing>AUTHENTICATING</Pulsing> : registering ? 'ENLIST' : 'COME ABOARD'}
-            </button>
-            </Collapsible>
-          </form>
+              {(['login', 'register'] as const).map((m) => (
+                <button
+                  key={m}
+                  type="button"
+                  role="tab"
+                  aria-selected={mode === m}
+                  onClick={() => switchMode(m)}
+                  style={{
+                    flex: 1,
+                    padding: '8px 0',
+                    border: 'none',
+                    cursor: 'pointer',
+                    fontFamily: 'var(--font-mono)',
+                    fontSize: 10,
+                    fontWeight: 600,
+                    letterSpacing: 2,
+                    textTransform: 'uppercase',
+                    transition: 'all 0.2s',
+                    color: mode === m ? '#1a1204' : 'var(--text-dim)',
+                    background:
+                      mode === m
+                        ? 'linear-gradient(180deg, var(--brass-bright), var(--brass))'
+                        : 'transparent',
+                  }}
+                >
+                  {m === 'login' ? 'Sign In' : 'Register'}
+                </button>
+              ))}
+            </div>
 
-          {!registering && (
-            <PasswordResetPanel email={email} state={reset} update={updateReset} setError={setError} />
-          )}
+            <form
+              onSubmit={(e) => void submit(e)}
+              style={{ display: 'flex', flexDirection: 'column', gap: 14 }}
+            >
+              <Collapsible show={registering}>
+                <FieldLabel htmlFor="login-name">Commander Name</FieldLabel>
+                <input
+                  id="login-name"
+                  type="text"
+                  placeholder="Admiral Vance"
+                  autoComplete="username"
+                  value={displayName}
+                  onChange={(e) => setDisplayName(e.target.value)}
+                />
+              </Collapsible>
+              <Collapsible show={signInFields} style={STACK}>
+                <div>
+                  <FieldLabel htmlFor="login-email">Email</FieldLabel>
+                  <input
+                    id="login-email"
+                    type="email"
+                    required
+                    placeholder="commander@example.com"
+                    autoComplete="email"
+                    value={email}
+                    onChange={(e) => setEmail(e.target.value)}
+                  />
+                </div>
+                <div>
+                  <FieldLabel htmlFor="login-password">Password</FieldLabel>
+                  <input
+                    id="login-password"
+                    type="password"
+                    required
+                    minLength={8}
+                    placeholder="••••••••"
+                    autoComplete={registering ? 'new-password' : 'current-password'}
+                    value={password}
+                    onChange={(e) => setPassword(e.target.value)}
+                  />
+                </div>
+              </Collapsible>
+              <AnimatePresence>
+                {error && (
+                  <ErrorNotice key="error" fade>
+                    {error}
+                  </ErrorNotice>
+                )}
+              </AnimatePresence>
+              <Collapsible show={signInFields} style={STACK}>
+                <label
+                  style={{
+                    display: 'flex',
+                    alignItems: 'center',
+                    gap: 8,
+                    fontFamily: 'var(--font-mono)',
+                    fontSize: 11,
+                    color: 'var(--text-dim)',
+                    cursor: 'pointer',
+                  }}
+                >
+                  <input
+                    type="checkbox"
+                    checked={remember}
+                    onChange={(e) => setRemember(e.target.checked)}
+                    style={{ width: 13, height: 13, accentColor: 'var(--brass)' }}
+                  />
+                  Remember me on this device
+                </label>
+                <button
+                  type="submit"
+                  className="btn btn-primary"
+                  disabled={submitting}
+                  style={{ width: '100%', fontSize: 12, letterSpacing: 3 }}
+                >
+                  {submitting ? (
+                    <Pulsing>AUTHENTICATING</Pulsing>
+                  ) : registering ? (
+                    'ENLIST'
+                  ) : (
+                    'COME ABOARD'
+                  )}
+                </button>
+              </Collapsible>
+            </form>
+
+            {!registering && (
+              <PasswordResetPanel
+                email={email}
+                state={reset}
+                update={updateReset}
+                setError={setError}
+              />
+            )}
           </div>
         </div>
       </motion.div>

@@ -1,8 +1,10 @@
-import { AnimatePresence, motion } from 'motion/react';
+import { motion } from 'motion/react';
 import type { CSSProperties } from 'react';
 import { authConfirmPasswordReset, authResetPassword } from '../api/commands';
 import { cleanErrorText } from '../api/cleanErrorText';
-import { FieldLabel } from './FieldLabel';
+import { FieldLabel } from '../ui/FieldLabel';
+import { Collapsible } from '../ui/Collapsible';
+import { Pulsing } from '../ui/Pulsing';
 
 export type ResetStep = 'offer' | 'sent' | 'code' | 'changed';
 
@@ -14,7 +16,13 @@ export interface ResetState {
   resetting: boolean;
 }
 
-export const INITIAL_RESET: ResetState = { step: 'offer', code: '', newPassword: '', confirmation: '', resetting: false };
+export const INITIAL_RESET: ResetState = {
+  step: 'offer',
+  code: '',
+  newPassword: '',
+  confirmation: '',
+  resetting: false,
+};
 
 const linkButton: CSSProperties = {
   background: 'none',
@@ -82,14 +90,20 @@ export function PasswordResetPanel({
   };
 
   return (
-    <div className="password-reset" style={{ textAlign: state.step === 'code' ? 'left' : 'center' }}>
+    <div
+      className="password-reset"
+      style={{ textAlign: state.step === 'code' ? 'left' : 'center' }}
+    >
       {state.step === 'offer' && (
         <button type="button" style={linkButton} onClick={() => void requestReset()}>
           Forgot password?
         </button>
       )}
       {state.step === 'sent' && (
-        <motion.div {...fadeIn} style={{ display: 'flex', flexDirection: 'column', gap: 10, alignItems: 'center' }}>
+        <motion.div
+          {...fadeIn}
+          style={{ display: 'flex', flexDirection: 'column', gap: 10, alignItems: 'center' }}
+        >
           <div style={notice}>Reset link sent. Check your email.</div>
           <button
             type="button"
@@ -100,76 +114,66 @@ export function PasswordResetPanel({
           </button>
         </motion.div>
       )}
-      <AnimatePresence initial={false}>
-        {state.step === 'code' && (
-          <motion.div
-            key="code"
-            initial={{ opacity: 0, height: 0 }}
-            animate={{ opacity: 1, height: 'auto' }}
-            transition={{ duration: 0.3 }}
-            style={{ overflow: 'hidden' }}
+      <Collapsible show={state.step === 'code'} duration={0.3} collapseOnExit={false}>
+        <div className="reset-code-form">
+          <div style={notice}>Paste the reset code from your email below.</div>
+          <div>
+            <FieldLabel htmlFor="reset-code">Reset Code</FieldLabel>
+            <input
+              id="reset-code"
+              type="text"
+              placeholder="Paste code from email"
+              autoComplete="off"
+              style={{ fontSize: 12 }}
+              value={state.code}
+              onChange={(e) => update({ code: e.target.value })}
+            />
+          </div>
+          <div>
+            <FieldLabel htmlFor="reset-new-password">New Password</FieldLabel>
+            <input
+              id="reset-new-password"
+              type="password"
+              placeholder="••••••••"
+              autoComplete="new-password"
+              minLength={8}
+              value={state.newPassword}
+              onChange={(e) => update({ newPassword: e.target.value })}
+            />
+          </div>
+          <div>
+            <FieldLabel htmlFor="reset-confirm-password">Confirm Password</FieldLabel>
+            <input
+              id="reset-confirm-password"
+              type="password"
+              placeholder="••••••••"
+              autoComplete="new-password"
+              minLength={8}
+              value={state.confirmation}
+              onChange={(e) => update({ confirmation: e.target.value })}
+            />
+          </div>
+          <button
+            type="button"
+            className="btn btn-primary"
+            style={{ width: '100%' }}
+            disabled={state.resetting}
+            onClick={() => void confirmReset()}
           >
-            <div className="reset-code-form">
-              <div style={notice}>Paste the reset code from your email below.</div>
-              <div>
-                <FieldLabel htmlFor="reset-code">Reset Code</FieldLabel>
-                <input
-                  id="reset-code"
-                  type="text"
-                  placeholder="Paste code from email"
-                  autoComplete="off"
-                  style={{ fontSize: 12 }}
-                  value={state.code}
-                  onChange={(e) => update({ code: e.target.value })}
-                />
-              </div>
-              <div>
-                <FieldLabel htmlFor="reset-new-password">New Password</FieldLabel>
-                <input
-                  id="reset-new-password"
-                  type="password"
-                  placeholder="••••••••"
-                  autoComplete="new-password"
-                  minLength={8}
-                  value={state.newPassword}
-                  onChange={(e) => update({ newPassword: e.target.value })}
-                />
-              </div>
-              <div>
-                <FieldLabel htmlFor="reset-confirm-password">Confirm Password</FieldLabel>
-                <input
-                  id="reset-confirm-password"
-                  type="password"
-                  placeholder="••••••••"
-                  autoComplete="new-password"
-                  minLength={8}
-                  value={state.confirmation}
-                  onChange={(e) => update({ confirmation: e.target.value })}
-                />
-              </div>
-              <button
-                type="button"
-                className="btn btn-primary"
-                style={{ width: '100%' }}
-                disabled={state.resetting}
-                onClick={() => void confirmReset()}
-              >
-                {state.resetting ? <Pulsing>RESETTING</Pulsing> : 'RESET PASSWORD'}
-              </button>
-              <button
-                type="button"
-                style={{ ...linkButton, alignSelf: 'center' }}
-                onClick={() => {
-                  update({ step: 'sent' });
-                  setError('');
-                }}
-              >
-                Back to sign in
-              </button>
-            </div>
-          </motion.div>
-        )}
-      </AnimatePresence>
+            {state.resetting ? <Pulsing>RESETTING</Pulsing> : 'RESET PASSWORD'}
+          </button>
+          <button
+            type="button"
+            style={{ ...linkButton, alignSelf: 'center' }}
+            onClick={() => {
+              update({ step: 'sent' });
+              setError('');
+            }}
+          >
+            Back to sign in
+          </button>
+        </div>
+      </Collapsible>
       {state.step === 'changed' && (
         <motion.div
           {...fadeIn}
@@ -184,13 +188,5 @@ export function PasswordResetPanel({
         </motion.div>
       )}
     </div>
-  );
-}
-
-export function Pulsing({ children }: { children: string }) {
-  return (
-    <motion.span animate={{ opacity: [1, 0.4, 1] }} transition={{ duration: 1.5, repeat: Infinity }}>
-      {children}
-    </motion.span>
   );
 }

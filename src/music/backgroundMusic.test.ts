@@ -61,7 +61,9 @@ describe('background music', () => {
   });
 
   it('tries the start again on the first key or pointer press only', () => {
-    const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockRejectedValue(new Error('not allowed'));
+    const play = vi
+      .spyOn(HTMLMediaElement.prototype, 'play')
+      .mockRejectedValue(new Error('not allowed'));
     startMusic();
     startMusic();
     expect(play).toHaveBeenCalledTimes(1);

@@ -5,7 +5,11 @@ export { themeTrackUrl };
 // Gives the player its source: the asset URL first; if the web view cannot play it from there (a
 // media error), the same asset is fetched from the page's own origin and played from a blob: URL.
 // onReplaced runs once the fallback source is in place, so the caller can start playing again.
-export function setThemeSource(player: HTMLAudioElement, onReplaced: () => void, url: string = themeTrackUrl): void {
+export function setThemeSource(
+  player: HTMLAudioElement,
+  onReplaced: () => void,
+  url: string = themeTrackUrl,
+): void {
   const fallBack = async () => {
     try {
       const reply = await fetch(url);

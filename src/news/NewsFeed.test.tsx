@@ -48,11 +48,15 @@ describe('NewsFeed', () => {
       '',
       'www.example.com ~~strike~~',
     ].join('\n');
-    const { view } = await renderFeed([item({ body, category: 'mystery', image_url: 'data:image/png;base64,BBBB' })]);
+    const { view } = await renderFeed([
+      item({ body, category: 'mystery', image_url: 'data:image/png;base64,BBBB' }),
+    ]);
     const md = view.container.querySelector('.md-content')!;
     expect(md.querySelector('b, script, table, del')).toBeNull();
     expect(md.textContent).toContain('<b>world</b>');
-    const hrefs = Object.fromEntries([...md.querySelectorAll('a')].map((a) => [a.textContent, a.getAttribute('href')]));
+    const hrefs = Object.fromEntries(
+      [...md.querySelectorAll('a')].map((a) => [a.textContent, a.getAttribute('href')]),
+    );
     expect(hrefs).toEqual({
       web: 'https://example.com/a',
       mail: 'mailto:ops@example.com',
@@ -73,7 +77,9 @@ describe('NewsFeed', () => {
 
   it('hands web and mail links to the system browser and ignores the rest', async () => {
     const { bridge } = await renderFeed([
-      item({ body: '[web](https://example.com/a) [mail](mailto:ops@example.com) [chat](xmpp:x@y) [rel](/x)' }),
+      item({
+        body: '[web](https://example.com/a) [mail](mailto:ops@example.com) [chat](xmpp:x@y) [rel](/x)',
+      }),
     ]);
     for (const name of ['web', 'mail', 'chat', 'rel']) fireEvent.click(screen.getByText(name));
     expect(bridge.callsOf('plugin:shell|open')).toEqual([
@@ -84,7 +90,10 @@ describe('NewsFeed', () => {
 
   it('marks fresh items NEW and leaves out an empty image', async () => {
     const old = new Date(Date.now() - 30 * 3_600_000).toISOString();
-    const { view } = await renderFeed([item({ id: 'a', image_url: '' }), item({ id: 'b', published_at: old })]);
+    const { view } = await renderFeed([
+      item({ id: 'a', image_url: '' }),
+      item({ id: 'b', published_at: old }),
+    ]);
     const cards = view.container.querySelectorAll('.news-card');
     expect(cards[0].querySelector('.news-new')).not.toBeNull();
     expect(cards[0].querySelector('img')).toBeNull();

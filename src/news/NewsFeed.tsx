@@ -16,7 +16,12 @@ export function NewsSkeleton() {
   return (
     <div className="news-skeleton" style={{ display: 'flex', flexDirection: 'column', gap: 16 }}>
       {[0, 1, 2].map((i) => (
-        <div key={i} className="glass-panel" data-testid="news-skeleton-card" style={{ padding: '20px 24px' }}>
+        <div
+          key={i}
+          className="glass-panel"
+          data-testid="news-skeleton-card"
+          style={{ padding: '20px 24px' }}
+        >
           <div style={{ display: 'flex', gap: 12, marginBottom: 14 }}>
             {block(72, 20)}
             {block(56, 16, { marginTop: 2 })}
@@ -52,7 +57,14 @@ export function NewsEmptyState() {
           strokeLinejoin="round"
         />
       </svg>
-      <div style={{ fontFamily: 'var(--font-display)', fontSize: 12, letterSpacing: 2, color: 'var(--text-dim)' }}>
+      <div
+        style={{
+          fontFamily: 'var(--font-display)',
+          fontSize: 12,
+          letterSpacing: 2,
+          color: 'var(--text-dim)',
+        }}
+      >
         No news yet. Check back soon!
       </div>
     </div>
@@ -158,6 +170,7 @@ export function NewsFeed({ accessToken }: { accessToken?: string } = {}) {
       alive = false;
     };
     // Once per showing: a renewed token does not reload the feed.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   if (loading) return <NewsSkeleton />;

@@ -33,7 +33,11 @@ describe('runSelfUpdate', () => {
   });
 
   it.each([
-    ['the check', { 'plugin:updater|check': () => Promise.reject('offline') }, ['checking', 'error']],
+    [
+      'the check',
+      { 'plugin:updater|check': () => Promise.reject('offline') },
+      ['checking', 'error'],
+    ],
     [
       'the signature check',
       {

@@ -1,4 +1,9 @@
-import { loadStore, protectedTokenClear, protectedTokenLoad, protectedTokenSave } from '../shell-api';
+import {
+  loadStore,
+  protectedTokenClear,
+  protectedTokenLoad,
+  protectedTokenSave,
+} from '../shell-api';
 import type { KeyValueStore } from '../shell-api';
 
 // The refresh token lives in the protected token store. Two older places (local storage and the

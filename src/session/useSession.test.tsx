@@ -34,12 +34,18 @@ function storeTable(stored: { protectedToken?: string | null; authDat?: string |
   };
 }
 
-function setup(stored?: Parameters<typeof storeTable>[0], getSession?: (a: Record<string, unknown>) => unknown) {
+function setup(
+  stored?: Parameters<typeof storeTable>[0],
+  getSession?: (a: Record<string, unknown>) => unknown,
+) {
   const store = storeTable(stored);
   const { peek, ...table } = store;
   const bridge = installFakeBridge({
     ...table,
-    get_session: getSession ?? (() => sampleSession({ email: '', refresh_token: 'refresh-2', expires_at: nowSecs() + 7200 })),
+    get_session:
+      getSession ??
+      (() =>
+        sampleSession({ email: '', refresh_token: 'refresh-2', expires_at: nowSecs() + 7200 })),
   });
   return { bridge, peek };
 }
@@ -96,7 +102,10 @@ describe('useSession', () => {
     await advance(6_900_000 - 1);
     expect(bridge.callsOf('get_session')).toHaveLength(1);
     await advance(1);
-    expect(bridge.callsOf('get_session')).toEqual([{ refreshToken: 'stored-1' }, { refreshToken: 'refresh-2' }]);
+    expect(bridge.callsOf('get_session')).toEqual([
+      { refreshToken: 'stored-1' },
+      { refreshToken: 'refresh-2' },
+    ]);
   });
 
   it.each([
@@ -104,7 +113,10 @@ describe('useSession', () => {
     ['the auth.dat store', { authDat: 'old-store' }, 'old-store'],
   ])('moves a token found in %s into the protected store', async (_label, place, token) => {
     if ('local' in place) localStorage.setItem('kess_refresh_token', place.local);
-    const { bridge, peek } = setup({ protectedToken: 'other', authDat: 'authDat' in place ? place.authDat : null });
+    const { bridge, peek } = setup({
+      protectedToken: 'other',
+      authDat: 'authDat' in place ? place.authDat : null,
+    });
     if ('authDat' in place) bridge.set('plugin:token-store|load', () => null);
     renderHook(() => useSession());
     await advance(0);
@@ -132,7 +144,9 @@ describe('useSession', () => {
     });
     const { result } = renderHook(() => useSession());
     await advance(0);
-    await act(() => result.current.handleLogin(sampleSession({ expires_at: nowSecs() + 7200 }) as never));
+    await act(() =>
+      result.current.handleLogin(sampleSession({ expires_at: nowSecs() + 7200 }) as never),
+    );
     expect(peek().protectedToken).toBe('refresh-1');
 
     const attemptTimes: number[] = [];
@@ -146,11 +160,17 @@ describe('useSession', () => {
       expect(result.current.isAuthenticated).toBe(true);
       await advance(wait);
     }
-    expect(attemptTimes.map((t) => (t - first) / 1000)).toEqual([0, 2, 6, 14, 30, 62, 122, 182, 242, 302]);
+    expect(attemptTimes.map((t) => (t - first) / 1000)).toEqual([
+      0, 2, 6, 14, 30, 62, 122, 182, 242, 302,
+    ]);
     expect(result.current.session).toBeNull();
     expect(peek().protectedToken).toBeNull();
-    expect(console.warn).toHaveBeenCalledWith('Auth refresh failed, retrying in 2000ms (attempt 1/10)');
-    expect(console.error).toHaveBeenCalledWith('Auth refresh failed after max retries, logging out.');
+    expect(console.warn).toHaveBeenCalledWith(
+      'Auth refresh failed, retrying in 2000ms (attempt 1/10)',
+    );
+    expect(console.error).toHaveBeenCalledWith(
+      'Auth refresh failed after max retries, logging out.',
+    );
     await advance(120_000);
     expect(attemptTimes).toHaveLength(10);
   });
@@ -163,7 +183,9 @@ describe('useSession', () => {
     });
     const { result } = renderHook(() => useSession());
     await advance(0);
-    await act(() => result.current.handleLogin(sampleSession({ expires_at: nowSecs() + 100 }) as never));
+    await act(() =>
+      result.current.handleLogin(sampleSession({ expires_at: nowSecs() + 100 }) as never),
+    );
     await advance(10_000 + 2_000 + 4_000);
     expect(result.current.session?.refresh_token).toBe('refresh-3');
     expect(result.current.session?.email).toBe('pilot@example.com');

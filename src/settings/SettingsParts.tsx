@@ -22,7 +22,15 @@ export function SettingsSection({ title, children }: { title: string; children: 
   );
 }
 
-export function SettingRow({ label, description, children }: { label: string; description: string; children: ReactNode }) {
+export function SettingRow({
+  label,
+  description,
+  children,
+}: {
+  label: string;
+  description: string;
+  children: ReactNode;
+}) {
   return (
     <div style={{ padding: '14px 20px', borderBottom: '1px solid var(--line)' }}>
       <SettingLabel label={label} description={description} />

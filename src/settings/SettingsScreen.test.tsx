@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetGameWorkForTests, startDownload } from '../home/downloadTracker';
+import { resetGameWorkForTests, startDownload } from '../gameWork/downloadTracker';
 import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import type { LauncherSettings, Session } from '../types';
 import { SettingsScreen } from './SettingsScreen';
@@ -41,8 +41,10 @@ function renderSettings(
   return { bridge, onSettingsChange, view };
 }
 
-const typePath = (value: string) => fireEvent.change(screen.getByLabelText('Install Path'), { target: { value } });
-const click = (name: string) => act(async () => void fireEvent.click(screen.getByRole('button', { name })));
+const typePath = (value: string) =>
+  fireEvent.change(screen.getByLabelText('Install Path'), { target: { value } });
+const click = (name: string) =>
+  act(async () => void fireEvent.click(screen.getByRole('button', { name })));
 
 describe('SettingsScreen', () => {
   it('shows the apply row only while the path differs from the stored one', async () => {
@@ -57,10 +59,14 @@ describe('SettingsScreen', () => {
 
   it('awaits set_install_path before save_settings and sends all five keys', async () => {
     const pathWrite = deferred();
-    const { bridge, onSettingsChange } = renderSettings({ set_install_path: () => pathWrite.promise });
+    const { bridge, onSettingsChange } = renderSettings({
+      set_install_path: () => pathWrite.promise,
+    });
     typePath(' E:\\Veltrane ');
     await click('APPLY');
-    expect(bridge.namesCalled().filter((n) => n !== 'plugin:app|version')).toEqual(['set_install_path']);
+    expect(bridge.namesCalled().filter((n) => n !== 'plugin:app|version')).toEqual([
+      'set_install_path',
+    ]);
     expect(bridge.callsOf('set_install_path')).toEqual([{ path: ' E:\\Veltrane ' }]);
 
     await act(async () => pathWrite.resolve(null));
@@ -90,7 +96,9 @@ describe('SettingsScreen', () => {
     const { bridge } = renderSettings();
     typePath('E:\\Pending');
     await act(async () => void fireEvent.click(screen.getByLabelText('Sound Effects')));
-    expect(bridge.callsOf('save_settings')).toEqual([{ settings: { ...stored, sound_effects: false } }]);
+    expect(bridge.callsOf('save_settings')).toEqual([
+      { settings: { ...stored, sound_effects: false } },
+    ]);
     expect(screen.getByRole('button', { name: 'APPLY' })).toBeTruthy();
     expect(screen.getByLabelText('Minimize to Tray')).toHaveProperty('disabled', true);
     expect(screen.getByLabelText('Minimize to Tray')).toHaveProperty('checked', false);
@@ -161,7 +169,9 @@ describe('UninstallPanel', () => {
     await click('UNINSTALL GAME');
     await click('CLICK AGAIN TO CONFIRM');
     expect(bridge.callsOf('uninstall_game')).toEqual([{}]);
-    expect(screen.getByText('Game files removed. Reinstall any time with DEPLOY on the home screen.')).toBeTruthy();
+    expect(
+      screen.getByText('Game files removed. Reinstall any time with DEPLOY on the home screen.'),
+    ).toBeTruthy();
     expect(screen.queryByText(confirmLine)).toBeNull();
   });
 
@@ -191,7 +201,10 @@ describe('UninstallPanel', () => {
     ];
     expect(buttons.map((b) => (b as HTMLButtonElement).disabled)).toEqual([true, true]);
     await act(async () => run.resolve(null));
-    expect(screen.getByRole('button', { name: 'UNINSTALL GAME' })).toHaveProperty('disabled', false);
+    expect(screen.getByRole('button', { name: 'UNINSTALL GAME' })).toHaveProperty(
+      'disabled',
+      false,
+    );
   });
 
   it('disables both buttons with the reason while a download runs, armed or not', async () => {
@@ -220,7 +233,8 @@ describe('UninstallPanel', () => {
     const reason = 'Wait for the download to finish before changing the install folder.';
     expect(screen.getByTestId('path-locked').textContent).toBe(reason);
     expect(screen.getByLabelText('Install Path')).toHaveProperty('disabled', true);
-    for (const name of ['BROWSE', 'APPLY']) expect(screen.getByRole('button', { name })).toHaveProperty('disabled', true);
+    for (const name of ['BROWSE', 'APPLY'])
+      expect(screen.getByRole('button', { name })).toHaveProperty('disabled', true);
     await click('APPLY');
     expect(bridge.callsOf('set_install_path')).toEqual([]);
 

@@ -5,8 +5,8 @@ import {
   PATH_DURING_DOWNLOAD_TEXT,
   PATH_DURING_UNINSTALL_TEXT,
   useGameWork,
-} from '../home/downloadTracker';
-import { Pulsing } from '../login/PasswordResetPanel';
+} from '../gameWork/downloadTracker';
+import { Pulsing } from '../ui/Pulsing';
 import { getAppVersion, invoke, loadDialogApi } from '../shell-api';
 import type { LauncherSettings, Session } from '../types';
 import { SettingRow, SettingsSection, ToggleRow } from './SettingsParts';
@@ -41,7 +41,12 @@ export function SettingsScreen({
   const writing = useSettingsWriteRunning();
   // A running download or uninstall keeps the folder it started with: no change until it ends.
   const work = useGameWork();
-  const pathLocked = work.download !== null ? PATH_DURING_DOWNLOAD_TEXT : work.uninstall !== null ? PATH_DURING_UNINSTALL_TEXT : null;
+  const pathLocked =
+    work.download !== null
+      ? PATH_DURING_DOWNLOAD_TEXT
+      : work.uninstall !== null
+        ? PATH_DURING_UNINSTALL_TEXT
+        : null;
   const [signingOut, setSigningOut] = useState(false);
   const signOutStarted = useRef(false);
   const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -204,8 +209,12 @@ export function SettingsScreen({
             }}
           >
             <div>
-              <div style={{ color: 'var(--text-primary)', fontWeight: 500 }}>{session.display_name}</div>
-              <div style={{ fontSize: 12, fontFamily: 'var(--font-mono)', color: 'var(--text-dim)' }}>
+              <div style={{ color: 'var(--text-primary)', fontWeight: 500 }}>
+                {session.display_name}
+              </div>
+              <div
+                style={{ fontSize: 12, fontFamily: 'var(--font-mono)', color: 'var(--text-dim)' }}
+              >
                 {session.email}
               </div>
             </div>
@@ -235,12 +244,20 @@ export function SettingsScreen({
                   setPathError(null);
                 }}
               />
-              <button type="button" className="btn" disabled={pathLocked !== null} onClick={() => void browse()}>
+              <button
+                type="button"
+                className="btn"
+                disabled={pathLocked !== null}
+                onClick={() => void browse()}
+              >
                 BROWSE
               </button>
             </div>
             {pathLocked !== null && (
-              <div data-testid="path-locked" style={{ marginTop: 8, color: 'var(--text-dim)', fontSize: 12 }}>
+              <div
+                data-testid="path-locked"
+                style={{ marginTop: 8, color: 'var(--text-dim)', fontSize: 12 }}
+              >
                 {pathLocked}
               </div>
             )}
@@ -251,12 +268,19 @@ export function SettingsScreen({
             )}
           </SettingRow>
           <SettingRow label="Update Channel" description="Everyone is on Playtest right now">
-            <select aria-label="Update Channel" value={channel} onChange={(e) => setChannel(e.target.value)}>
+            <select
+              aria-label="Update Channel"
+              value={channel}
+              onChange={(e) => setChannel(e.target.value)}
+            >
               <option value="playtest">Playtest</option>
             </select>
           </SettingRow>
           {edited && (
-            <div className="apply-row" style={{ display: 'flex', gap: 8, padding: '4px 20px 14px' }}>
+            <div
+              className="apply-row"
+              style={{ display: 'flex', gap: 8, padding: '4px 20px 14px' }}
+            >
               <button
                 type="button"
                 className="btn btn-primary"

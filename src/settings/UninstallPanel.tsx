@@ -1,6 +1,10 @@
 import { useState } from 'react';
 import { cleanErrorText } from '../api/cleanErrorText';
-import { DOWNLOAD_RUNNING_TEXT, startUninstall, useDownloadRunning } from '../home/downloadTracker';
+import {
+  DOWNLOAD_RUNNING_TEXT,
+  startUninstall,
+  useDownloadRunning,
+} from '../gameWork/downloadTracker';
 import { invoke } from '../shell-api';
 
 type Action = 'game' | 'all';
@@ -46,7 +50,9 @@ export function UninstallPanel() {
   };
 
   const row = (action: Action, title: string, description: string, button: string) => (
-    <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 16 }}>
+    <div
+      style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 16 }}
+    >
       <div>
         <div style={{ fontSize: 13, color: 'var(--text-primary)' }}>{title}</div>
         <div style={{ fontSize: 11, color: 'var(--text-dim)', marginTop: 2 }}>{description}</div>
@@ -64,7 +70,10 @@ export function UninstallPanel() {
   );
 
   return (
-    <div className="uninstall-panel" style={{ display: 'flex', flexDirection: 'column', gap: 12, padding: '14px 20px' }}>
+    <div
+      className="uninstall-panel"
+      style={{ display: 'flex', flexDirection: 'column', gap: 12, padding: '14px 20px' }}
+    >
       {row(
         'game',
         'Uninstall Game',
@@ -79,7 +88,9 @@ export function UninstallPanel() {
       )}
       {armed !== null && (
         <div style={{ display: 'flex', alignItems: 'center', gap: 10 }}>
-          <span style={{ ...small, color: 'var(--brass)' }}>Are you sure? Click the same button again to proceed.</span>
+          <span style={{ ...small, color: 'var(--brass)' }}>
+            Are you sure? Click the same button again to proceed.
+          </span>
           <button
             type="button"
             className="btn btn-ghost"
@@ -90,7 +101,9 @@ export function UninstallPanel() {
           </button>
         </div>
       )}
-      {downloading && <div style={{ ...small, color: 'var(--text-dim)' }}>{DOWNLOAD_RUNNING_TEXT}</div>}
+      {downloading && (
+        <div style={{ ...small, color: 'var(--text-dim)' }}>{DOWNLOAD_RUNNING_TEXT}</div>
+      )}
       {done !== null && <div style={{ ...small, color: 'var(--success)' }}>{done}</div>}
       {error !== null && <div style={{ ...small, color: 'var(--danger)' }}>{error}</div>}
     </div>

@@ -1,20 +1,11 @@
-import { useSyncExternalStore } from 'react';
+import { storeSignal } from '../hooks/storeSignal';
 
 // The settings file's two writers on the native side (save_settings and set_install_path) share one
 // temporary file, so the page runs at most one settings write at a time. The guard belongs to the
 // page, not to a settings view: an APPLY goes on after its view has closed, and a view opened
 // meanwhile must not start a write beside it. A write asked for while another runs is dropped.
 let running = false;
-const listeners = new Set<() => void>();
-
-function changed() {
-  for (const listener of listeners) listener();
-}
-
-function subscribe(listener: () => void) {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
-}
+const { changed, useSnapshot } = storeSignal();
 
 // Runs `write` unless another settings write runs; answers whether it ran.
 export async function runSettingsWrite(write: () => Promise<void>): Promise<boolean> {
@@ -31,5 +22,5 @@ export async function runSettingsWrite(write: () => Promise<void>): Promise<bool
 }
 
 export function useSettingsWriteRunning(): boolean {
-  return useSyncExternalStore(subscribe, () => running);
+  return useSnapshot(() => running);
 }

@@ -14,7 +14,10 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
 
 // A callback that the shell can reach by id (events, progress channels). Returns its id and a
 // function that unregisters it again.
-export function registerCallback(fn: (payload: unknown) => void): { id: number; dispose: () => void } {
+export function registerCallback(fn: (payload: unknown) => void): {
+  id: number;
+  dispose: () => void;
+} {
   const bridge = getBridge();
   if (!bridge) throw new Error(BRIDGE_MISSING);
   const id = bridge.registerCallback(fn);

@@ -9,11 +9,18 @@ export interface LauncherEvent<T> {
 export type UnlistenFn = () => Promise<void>;
 
 // Subscribes to a shell event. The returned function stops listening and frees the callback.
-export async function listen<T>(event: string, handler: (e: LauncherEvent<T>) => void): Promise<UnlistenFn> {
+export async function listen<T>(
+  event: string,
+  handler: (e: LauncherEvent<T>) => void,
+): Promise<UnlistenFn> {
   const cb = registerCallback((payload) => handler(payload as LauncherEvent<T>));
   let eventId: number;
   try {
-    eventId = await invoke<number>('plugin:event|listen', { event, target: { kind: 'Any' }, handler: cb.id });
+    eventId = await invoke<number>('plugin:event|listen', {
+      event,
+      target: { kind: 'Any' },
+      handler: cb.id,
+    });
   } catch (e) {
     cb.dispose();
     throw e;

@@ -4,4 +4,5 @@ import { invoke } from './core';
 export const protectedTokenLoad = () => invoke<string | null>('plugin:token-store|load', {});
 export const protectedTokenSave = (token: string) =>
   invoke<null>('plugin:token-store|save', { token }).then(() => undefined);
-export const protectedTokenClear = () => invoke<null>('plugin:token-store|clear', {}).then(() => undefined);
+export const protectedTokenClear = () =>
+  invoke<null>('plugin:token-store|clear', {}).then(() => undefined);

@@ -22,7 +22,10 @@ export async function downloadAndInstall(
 ): Promise<void> {
   const channel = registerCallback((payload) => onEvent(payload as UpdaterProgress));
   try {
-    await invoke<null>('plugin:updater|download_and_install', { rid: update.rid, onEvent: channel.id });
+    await invoke<null>('plugin:updater|download_and_install', {
+      rid: update.rid,
+      onEvent: channel.id,
+    });
   } finally {
     channel.dispose();
   }

@@ -9,7 +9,8 @@ export const minimizeWindow = () => invoke<null>('plugin:window|minimize', WINDO
 export const toggleMaximizeWindow = () => invoke<null>('plugin:window|toggle_maximize', WINDOW);
 export const closeWindow = () => invoke<null>('plugin:window|close', WINDOW);
 export const startDragging = () => invoke<null>('plugin:window|start_dragging', WINDOW);
-export const internalToggleMaximize = () => invoke<null>('plugin:window|internal_toggle_maximize', WINDOW);
+export const internalToggleMaximize = () =>
+  invoke<null>('plugin:window|internal_toggle_maximize', WINDOW);
 
 // The shell has no drag-region script of its own, so the page moves the window itself: a primary
 // press on an element that itself carries the marker starts a move, a double press toggles

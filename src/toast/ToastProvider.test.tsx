@@ -62,6 +62,8 @@ describe('toasts', () => {
 
   it('refuses use outside a provider', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    expect(() => renderHook(() => useToast())).toThrow('useToast must be used within a <ToastProvider>');
+    expect(() => renderHook(() => useToast())).toThrow(
+      'useToast must be used within a <ToastProvider>',
+    );
   });
 });

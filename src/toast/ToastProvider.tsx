@@ -9,12 +9,29 @@ import {
   type ToastSeverity,
 } from './toastContext';
 
-const SEVERITY_LOOK: Record<ToastSeverity, { color: string; background: string; border: string }> = {
-  info: { color: 'var(--cyan)', background: 'rgba(0, 180, 216, 0.12)', border: 'rgba(0, 180, 216, 0.3)' },
-  success: { color: 'var(--success)', background: 'rgba(0, 230, 138, 0.12)', border: 'rgba(0, 230, 138, 0.3)' },
-  warning: { color: 'var(--orange)', background: 'rgba(255, 107, 53, 0.12)', border: 'rgba(255, 107, 53, 0.3)' },
-  error: { color: 'var(--danger)', background: 'rgba(255, 59, 92, 0.12)', border: 'rgba(255, 59, 92, 0.3)' },
-};
+const SEVERITY_LOOK: Record<ToastSeverity, { color: string; background: string; border: string }> =
+  {
+    info: {
+      color: 'var(--cyan)',
+      background: 'rgba(0, 180, 216, 0.12)',
+      border: 'rgba(0, 180, 216, 0.3)',
+    },
+    success: {
+      color: 'var(--success)',
+      background: 'rgba(0, 230, 138, 0.12)',
+      border: 'rgba(0, 230, 138, 0.3)',
+    },
+    warning: {
+      color: 'var(--orange)',
+      background: 'rgba(255, 107, 53, 0.12)',
+      border: 'rgba(255, 107, 53, 0.3)',
+    },
+    error: {
+      color: 'var(--danger)',
+      background: 'rgba(255, 59, 92, 0.12)',
+      border: 'rgba(255, 59, 92, 0.3)',
+    },
+  };
 
 // Short notifications: at most three shown (oldest first), each dismissed by its timer or a click.
 export function ToastProvider({ children }: { children: ReactNode }) {
@@ -103,7 +120,13 @@ export function ToastProvider({ children }: { children: ReactNode }) {
               >
                 <span
                   aria-hidden
-                  style={{ width: 4, height: 4, borderRadius: '50%', background: look.color, flexShrink: 0 }}
+                  style={{
+                    width: 4,
+                    height: 4,
+                    borderRadius: '50%',
+                    background: look.color,
+                    flexShrink: 0,
+                  }}
                 />
                 <span>{t.message}</span>
               </motion.div>

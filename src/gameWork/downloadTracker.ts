@@ -1,5 +1,11 @@
-import { useSyncExternalStore } from 'react';
-import { downloadUpdate, getDownloadProgress, getGameStatus, getGameWork, waitForGameWork } from '../api/commands';
+import {
+  downloadUpdate,
+  getDownloadProgress,
+  getGameStatus,
+  getGameWork,
+  waitForGameWork,
+} from '../api/commands';
+import { storeSignal } from '../hooks/storeSignal';
 import { setGameRunning } from '../music/backgroundMusic';
 import type { DownloadProgress, GameStatus } from '../types';
 import { failureText } from './failureText';
@@ -13,11 +19,19 @@ import { formatEta } from './format';
 export const PROGRESS_POLL_MS = 500;
 export const UNINSTALL_RUNNING_TEXT = 'An uninstall is running. Try again when it has finished.';
 export const DOWNLOAD_RUNNING_TEXT = 'Wait for the download to finish before uninstalling.';
-export const PATH_DURING_DOWNLOAD_TEXT = 'Wait for the download to finish before changing the install folder.';
-export const PATH_DURING_UNINSTALL_TEXT = 'Wait for the uninstall to finish before changing the install folder.';
+export const PATH_DURING_DOWNLOAD_TEXT =
+  'Wait for the download to finish before changing the install folder.';
+export const PATH_DURING_UNINSTALL_TEXT =
+  'Wait for the uninstall to finish before changing the install folder.';
 export const DOWNLOAD_FAILED_TEXT = 'Download failed. Please try again.';
 
-const ZERO: DownloadProgress = { downloaded_bytes: 0, total_bytes: 0, files_done: 0, files_total: 0, percent: 0 };
+const ZERO: DownloadProgress = {
+  downloaded_bytes: 0,
+  total_bytes: 0,
+  files_done: 0,
+  files_total: 0,
+  percent: 0,
+};
 
 export interface GameWorkState {
   download: Promise<string> | null;
@@ -44,17 +58,12 @@ const INITIAL: GameWorkState = {
 };
 
 let state = INITIAL;
-const listeners = new Set<() => void>();
+const signal = storeSignal();
 const endListeners = new Set<() => void>();
 
 function update(change: Partial<GameWorkState>) {
   state = { ...state, ...change };
-  for (const listener of listeners) listener();
-}
-
-function subscribe(listener: () => void) {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
+  signal.changed();
 }
 
 export function gameWork(): GameWorkState {
@@ -62,12 +71,12 @@ export function gameWork(): GameWorkState {
 }
 
 export function useGameWork(): GameWorkState {
-  return useSyncExternalStore(subscribe, gameWork);
+  return signal.useSnapshot(gameWork);
 }
 
 // True while a download runs, following its start and end.
 export function useDownloadRunning(): boolean {
-  return useSyncExternalStore(subscribe, () => state.download !== null);
+  return signal.useSnapshot(() => state.download !== null);
 }
 
 export function activeDownload(): Promise<string> | null {
@@ -128,7 +137,8 @@ async function tick() {
     const instant = (reply.downloaded_bytes - from.bytes) / elapsed;
     change.speed = state.speed * 0.3 + instant * 0.7;
     // Counters can run past their stated total; time left is then none, not negative.
-    if (instant > 0) change.eta = formatEta(Math.max(0, reply.total_bytes - reply.downloaded_bytes) / instant);
+    if (instant > 0)
+      change.eta = formatEta(Math.max(0, reply.total_bytes - reply.downloaded_bytes) / instant);
   }
   update(change);
 }
@@ -216,8 +226,10 @@ export async function joinRunningGameWork(): Promise<void> {
     return;
   }
   if (now.run === null) return;
-  if (now.work === 'download' && !state.download) trackDownload(waitForGameWork<string>(now.run), true);
-  else if (now.work === 'uninstall' && !state.uninstall) trackUninstall(waitForGameWork<null>(now.run));
+  if (now.work === 'download' && !state.download)
+    trackDownload(waitForGameWork<string>(now.run), true);
+  else if (now.work === 'uninstall' && !state.uninstall)
+    trackUninstall(waitForGameWork<null>(now.run));
 }
 
 export function resetGameWorkForTests() {

@@ -13,9 +13,23 @@ export function ProductMark({
 }) {
   return (
     // Its size holds in a row beside text that needs the room (a long commander name).
-    <svg width={size} height={size} viewBox="0 0 34 34" aria-hidden="true" style={{ flexShrink: 0 }}>
-      <path d={MARK_OUTLINE} fill="none" stroke="var(--brass)" strokeWidth={strokeWidth} strokeLinejoin="miter" />
-      {innerOpacity !== undefined && <path d={MARK_INNER} fill={`rgba(232,163,61,${innerOpacity})`} />}
+    <svg
+      width={size}
+      height={size}
+      viewBox="0 0 34 34"
+      aria-hidden="true"
+      style={{ flexShrink: 0 }}
+    >
+      <path
+        d={MARK_OUTLINE}
+        fill="none"
+        stroke="var(--brass)"
+        strokeWidth={strokeWidth}
+        strokeLinejoin="miter"
+      />
+      {innerOpacity !== undefined && (
+        <path d={MARK_INNER} fill={`rgba(232,163,61,${innerOpacity})`} />
+      )}
     </svg>
   );
 }

@@ -1,0 +1,28 @@
+import { motion } from 'motion/react';
+import type { CSSProperties, ReactNode } from 'react';
+
+// The red notice that says what went wrong; `fade` lets it fade in and out inside an
+// AnimatePresence.
+export function ErrorNotice({
+  children,
+  style,
+  fade = false,
+}: {
+  children: ReactNode;
+  style?: CSSProperties;
+  fade?: boolean;
+}) {
+  const motionProps = fade
+    ? {
+        initial: { opacity: 0 },
+        animate: { opacity: 1 },
+        exit: { opacity: 0 },
+        transition: { duration: 0.2 },
+      }
+    : {};
+  return (
+    <motion.div className="error-banner" role="alert" style={style} {...motionProps}>
+      {children}
+    </motion.div>
+  );
+}
