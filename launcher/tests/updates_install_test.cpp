@@ -377,7 +377,7 @@ TEST_F(InstallTest, AFolderHoldingThePlayersFilesIsNeverReplacedByAFile) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Update failed: the new build puts a file where the folder " +
-                             (install / "maps/y").string() +
+                             (install / "maps" / "y").string() +
                              " is, and that folder holds files that are not part of the game. "
                              "Move your files out of it, then update again.");
     EXPECT_EQ(tree_of(install), before);

@@ -5,14 +5,6 @@
 
 namespace veltrane::platform {
 
-namespace {
-
-std::string last_error() {
-    return system_message(static_cast<int>(GetLastError()));
-}
-
-} // namespace
-
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
     // Backup semantics open folders too; links are followed.
     HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -102,7 +94,7 @@ std::expected<void, std::string> sync_folder(const std::filesystem::path&) {
 
 std::expected<void, std::string> remove_empty_folder(const std::filesystem::path& dir) {
     if (!RemoveDirectoryW(dir.c_str()))
-        return std::unexpected(last_error());
+        return std::unexpected(last_error_text());
     return {};
 }
 

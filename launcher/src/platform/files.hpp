@@ -57,5 +57,9 @@ std::expected<void, std::string> mark_executable(const std::filesystem::path& fi
 // The system's message for an error number or code.
 std::string system_message(int error_number);
 std::string system_message(const std::error_code& ec);
+#ifdef _WIN32
+// The system's message for the calling thread's last error (GetLastError).
+std::string last_error_text();
+#endif
 
 } // namespace veltrane::platform

@@ -13,6 +13,10 @@ std::string system_message(const std::error_code& ec) {
     return ec.message();
 }
 
+std::string last_error_text() {
+    return system_message(static_cast<int>(GetLastError()));
+}
+
 std::optional<std::filesystem::path> own_executable_path() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {

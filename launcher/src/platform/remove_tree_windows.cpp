@@ -10,10 +10,6 @@ namespace {
 // Win32 calls throughout: this runtime's std::filesystem sees no links or junctions (it would walk
 // into them) and cannot delete read-only files, which game files often are.
 
-std::string last_error() {
-    return system_message(static_cast<int>(GetLastError()));
-}
-
 // Deletes a file or an empty folder, clearing the read-only mark that blocks it.
 bool remove_entry(const std::wstring& path, DWORD attributes) {
     bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -37,7 +33,7 @@ std::expected<void, std::string> remove_path(const std::wstring& path, DWORD att
                                        FindExSearchNameMatch, nullptr, 0);
         if (find == INVALID_HANDLE_VALUE) {
             if (GetLastError() != ERROR_FILE_NOT_FOUND)
-                return std::unexpected(last_error());
+                return std::unexpected(last_error_text());
         } else {
             std::expected<void, std::string> result;
             do {
@@ -55,7 +51,7 @@ std::expected<void, std::string> remove_path(const std::wstring& path, DWORD att
         }
     }
     if (!remove_entry(path, attributes))
-        return std::unexpected(last_error());
+        return std::unexpected(last_error_text());
     return {};
 }
 

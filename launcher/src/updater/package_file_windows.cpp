@@ -6,13 +6,6 @@
 #include <windows.h>
 
 namespace veltrane::updater {
-namespace {
-
-std::string last_error() {
-    return platform::system_message(static_cast<int>(GetLastError()));
-}
-
-} // namespace
 
 std::expected<std::filesystem::path, std::string>
 make_private_folder(const std::filesystem::path& root) {
@@ -30,14 +23,14 @@ make_private_folder(const std::filesystem::path& root) {
         if (GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    return std::unexpected("Failed to create the download folder: " + last_error());
+    return std::unexpected("Failed to create the download folder: " + platform::last_error_text());
 }
 
 std::expected<PackageFile, std::string> create_package_file(const std::filesystem::path& file) {
     HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return std::unexpected("Failed to create the package file: " + last_error());
+        return std::unexpected("Failed to create the package file: " + platform::last_error_text());
     return PackageFile{reinterpret_cast<std::intptr_t>(h)};
 }
 
@@ -47,7 +40,7 @@ std::expected<void, std::string> write_package_bytes(PackageFile& file, std::str
         DWORD chunk = bytes.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
         if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0)
-            return std::unexpected("Failed to write the package: " + last_error());
+            return std::unexpected("Failed to write the package: " + platform::last_error_text());
         bytes.remove_prefix(written);
     }
     return {};
@@ -60,9 +53,9 @@ std::expected<void, std::string> close_package_file(PackageFile& file) {
     file.handle = -1;
     std::string error;
     if (!FlushFileBuffers(h))
-        error = last_error();
+        error = platform::last_error_text();
     if (!CloseHandle(h) && error.empty())
-        error = last_error();
+        error = platform::last_error_text();
     if (!error.empty())
         return std::unexpected("Failed to write the package: " + error);
     return {};

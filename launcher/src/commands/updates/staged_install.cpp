@@ -236,7 +236,8 @@ check_folders_giving_way(const fs::path& install_dir, const std::vector<std::str
         for (const auto& f : installed->files)
             listed.insert(manifest_path_key(f.path));
     for (const auto& path : paths) {
-        auto target = install_dir / path_from_text(path);
+        // In the system's own form, whichever list of paths the check is given.
+        auto target = (install_dir / path_from_text(path)).make_preferred();
         if (platform::entry_kind(target) != platform::EntryKind::folder ||
             holds_only_listed(install_dir, target, listed))
             continue;
