@@ -9,7 +9,7 @@
 //     build's bytes written into OUT as files of the same sizes (without fsync, as the
 //     launcher's staging writes are)
 
-#include "commands/updates/build_documents.hpp"
+#include "commands/game_builds/build_documents.hpp"
 #include "platform/sha256.hpp"
 
 #include "platform/files.hpp"

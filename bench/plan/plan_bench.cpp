@@ -9,9 +9,9 @@
 // Figures are wall milliseconds, with the thread's CPU milliseconds in brackets (the fairer figure
 // on a busy machine); each is the best of a few rounds.
 
-#include "commands/updates/installed_manifest.hpp"
-#include "commands/updates/update_check.hpp"
-#include "commands/updates/update_plan.hpp"
+#include "commands/game_builds/installed_manifest.hpp"
+#include "commands/game_builds/update_check.hpp"
+#include "commands/game_builds/update_plan.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
 

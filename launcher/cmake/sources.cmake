@@ -21,6 +21,28 @@ set(core_sources
     src/commands/game/server_url.cpp
     src/commands/game/uninstall.cpp
     src/commands/game/uninstall_safety.cpp
+    src/commands/game_builds/build_documents.cpp
+    src/commands/game_builds/cdn_get.cpp
+    src/commands/game_builds/channel_pointer.cpp
+    src/commands/game_builds/download/download_engine.cpp
+    src/commands/game_builds/download/file_sink.cpp
+    src/commands/game_builds/download/zstd_stream.cpp
+    src/commands/game_builds/download_progress.cpp
+    src/commands/game_builds/download_update.cpp
+    src/commands/game_builds/file_verify.cpp
+    src/commands/game_builds/install/install_journal.cpp
+    src/commands/game_builds/install/owned_folders.cpp
+    src/commands/game_builds/install/staged_install.cpp
+    src/commands/game_builds/installed_manifest.cpp
+    src/commands/game_builds/manifest_fetch.cpp
+    src/commands/game_builds/manifest_paths.cpp
+    src/commands/game_builds/manifest_url.cpp
+    src/commands/game_builds/startup_update_check.cpp
+    src/commands/game_builds/update_check.cpp
+    src/commands/game_builds/update_commands.cpp
+    src/commands/game_builds/update_info.cpp
+    src/commands/game_builds/update_plan.cpp
+    src/commands/game_builds/updates_command_entries.cpp
     src/commands/game_server/game_server_exchange.cpp
     src/commands/game_server/game_server_requests.cpp
     src/commands/news/builtin_news.cpp
@@ -34,28 +56,6 @@ set(core_sources
     src/commands/settings/launcher_settings.cpp
     src/commands/settings/settings_command_entries.cpp
     src/commands/settings/settings_commands.cpp
-    src/commands/updates/build_documents.cpp
-    src/commands/updates/cdn_get.cpp
-    src/commands/updates/channel_pointer.cpp
-    src/commands/updates/download_engine.cpp
-    src/commands/updates/download_progress.cpp
-    src/commands/updates/download_update.cpp
-    src/commands/updates/file_sink.cpp
-    src/commands/updates/file_verify.cpp
-    src/commands/updates/install_journal.cpp
-    src/commands/updates/installed_manifest.cpp
-    src/commands/updates/manifest_fetch.cpp
-    src/commands/updates/manifest_paths.cpp
-    src/commands/updates/manifest_url.cpp
-    src/commands/updates/owned_folders.cpp
-    src/commands/updates/staged_install.cpp
-    src/commands/updates/startup_update_check.cpp
-    src/commands/updates/update_check.cpp
-    src/commands/updates/update_commands.cpp
-    src/commands/updates/update_info.cpp
-    src/commands/updates/update_plan.cpp
-    src/commands/updates/updates_command_entries.cpp
-    src/commands/updates/zstd_stream.cpp
     src/config/launcher_config.cpp
     src/dispatch/command_args.cpp
     src/dispatch/command_entry.cpp
@@ -76,45 +76,45 @@ set(core_sources
     src/platform/sha256.cpp
     src/platform/task_list.cpp
     src/runtime/tasks.cpp
+    src/self_update/minisign.cpp
+    src/self_update/package_download.cpp
+    src/self_update/release_document.cpp
+    src/self_update/rfc3339.cpp
+    src/self_update/self_update.cpp
+    src/self_update/update_table.cpp
+    src/self_update/updater_http.cpp
+    src/self_update/updater_service.cpp
+    src/self_update/updater_settings.cpp
+    src/self_update/version_order.cpp
     src/text/http_status.cpp
     src/text/path_text.cpp
     src/text/percent_encoding.cpp
     src/text/semver.cpp
     src/text/utf8.cpp
-    src/updater/minisign.cpp
-    src/updater/package_download.cpp
-    src/updater/release_document.cpp
-    src/updater/rfc3339.cpp
-    src/updater/self_update.cpp
-    src/updater/update_table.cpp
-    src/updater/updater_http.cpp
-    src/updater/updater_service.cpp
-    src/updater/updater_settings.cpp
-    src/updater/version_order.cpp
 )
 
 set(core_posix_sources
     src/platform/file_identity_posix.cpp
     src/platform/file_stream_posix.cpp
     src/platform/files_posix.cpp
+    src/platform/installer_start_posix.cpp
     src/platform/known_folders_linux.cpp
+    src/platform/package_file_posix.cpp
     src/platform/processes_linux.cpp
     src/platform/remove_tree_posix.cpp
     src/platform/sha256_linux.cpp
-    src/updater/installer_start_posix.cpp
-    src/updater/package_file_posix.cpp
 )
 
 set(core_windows_sources
     src/platform/file_identity_windows.cpp
     src/platform/file_stream_windows.cpp
     src/platform/files_windows.cpp
+    src/platform/installer_start_windows.cpp
     src/platform/known_folders_windows.cpp
+    src/platform/package_file_windows.cpp
     src/platform/processes_windows.cpp
     src/platform/remove_tree_windows.cpp
     src/platform/sha256_windows.cpp
-    src/updater/installer_start_windows.cpp
-    src/updater/package_file_windows.cpp
 )
 
 # launcher_shell_core: the application context and the shell's neutral core (the bridge's routing

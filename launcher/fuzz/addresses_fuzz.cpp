@@ -4,11 +4,11 @@
 
 #include "commands/game/hub_address.hpp"
 #include "commands/game/server_url.hpp"
-#include "commands/updates/channel_pointer.hpp"
-#include "commands/updates/manifest_url.hpp"
+#include "commands/game_builds/channel_pointer.hpp"
+#include "commands/game_builds/manifest_url.hpp"
 #include "context/link_rule.hpp"
 #include "fuzz_input.hpp"
-#include "updater/updater_http.hpp"
+#include "self_update/updater_http.hpp"
 
 #include <charconv>
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(rest.find('\n') == std::string_view::npos, "an allowed link is one line");
         break;
     case 2:
-        (void)updater::is_https_url(rest);
+        (void)self_update::is_https_url(rest);
         break;
     default:
         check_server_url(rest);

@@ -2,8 +2,8 @@
 // manifest), its path rules and hub.json. A manifest that is read writes back to itself.
 
 #include "commands/game/hub_json.hpp"
-#include "commands/updates/build_documents.hpp"
-#include "commands/updates/manifest_paths.hpp"
+#include "commands/game_builds/build_documents.hpp"
+#include "commands/game_builds/manifest_paths.hpp"
 #include "fuzz_input.hpp"
 
 using namespace veltrane;

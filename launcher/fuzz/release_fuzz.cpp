@@ -2,12 +2,12 @@
 // launcher's version order.
 
 #include "fuzz_input.hpp"
-#include "updater/minisign.hpp"
-#include "updater/release_document.hpp"
-#include "updater/version_order.hpp"
+#include "self_update/minisign.hpp"
+#include "self_update/release_document.hpp"
+#include "self_update/version_order.hpp"
 
 using namespace veltrane;
-using namespace veltrane::updater;
+using namespace veltrane::self_update;
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "commands/game/path_rules.hpp"
 #include "fuzz_input.hpp"
+#include "self_update/rfc3339.hpp"
 #include "text/percent_encoding.hpp"
 #include "text/semver.hpp"
 #include "text/utf8.hpp"
-#include "updater/rfc3339.hpp"
 
 using namespace veltrane;
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_semver(rest);
         break;
     case 2:
-        (void)updater::is_rfc3339_date_time(rest);
+        (void)self_update::is_rfc3339_date_time(rest);
         break;
     default:
         check_install_path(rest);

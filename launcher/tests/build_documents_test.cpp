@@ -1,5 +1,5 @@
 #include "commands/game/hub_json.hpp"
-#include "commands/updates/build_documents.hpp"
+#include "commands/game_builds/build_documents.hpp"
 
 #include <gtest/gtest.h>
 

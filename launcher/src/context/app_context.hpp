@@ -7,8 +7,8 @@
 #include "context/permissions.hpp"
 #include "context/window_definition.hpp"
 #include "context/window_icon.hpp"
+#include "self_update/updater_settings.hpp"
 #include "text/semver.hpp"
-#include "updater/updater_settings.hpp"
 
 #include <memory>
 #include <string>
@@ -42,7 +42,7 @@ struct AppContext {
     std::vector<std::string> bundle_icons;
     bool link_opener_open =
         true; // the "shell" service's {"open": true}: the built-in address check
-    updater::UpdaterSettings updater;
+    self_update::UpdaterSettings updater;
     PackageInfo package;
     WindowIcon window_icon;
     PermissionAuthority permissions;

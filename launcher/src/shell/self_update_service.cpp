@@ -1,6 +1,6 @@
 // plugin:updater|*: the self-update service, with the context's settings and the app handle.
+#include "self_update/updater_service.hpp"
 #include "shell/services.hpp"
-#include "updater/updater_service.hpp"
 
 namespace veltrane::shell {
 namespace {

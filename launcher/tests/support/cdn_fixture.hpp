@@ -4,7 +4,7 @@
 // library. Faults can be set per address: a status, a late head, a stalled or cut body, a
 // damaged file, a slow reply, a body sent without Content-Length. Stopped by the destructor.
 
-#include "commands/updates/build_documents.hpp"
+#include "commands/game_builds/build_documents.hpp"
 #include "support/fixture_server.hpp"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "commands/game/game_status.hpp"
 
+#include "commands/game_builds/install/install_journal.hpp"
 #include "commands/settings/launcher_settings.hpp"
-#include "commands/updates/install_journal.hpp"
 #include "platform/files.hpp"
 
 namespace veltrane {

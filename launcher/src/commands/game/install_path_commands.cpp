@@ -1,9 +1,9 @@
 #include "commands/game/install_path_commands.hpp"
 
 #include "commands/game/path_rules.hpp"
+#include "commands/game_builds/install/install_journal.hpp"
 #include "commands/running/game_work_guard.hpp"
 #include "commands/settings/launcher_settings.hpp"
-#include "commands/updates/install_journal.hpp"
 #include "platform/files.hpp"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "commands/game/game_status.hpp"
 #include "commands/game/hub_address.hpp"
 #include "commands/game/server_url.hpp"
+#include "commands/game_builds/install/install_journal.hpp"
 #include "commands/running/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
-#include "commands/updates/install_journal.hpp"
 #include "text/utf8.hpp"
 
 namespace veltrane {

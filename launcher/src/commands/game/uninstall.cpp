@@ -2,8 +2,8 @@
 
 #include "commands/running/game_work_guard.hpp"
 
+#include "commands/game_builds/install/install_journal.hpp"
 #include "commands/settings/launcher_settings.hpp"
-#include "commands/updates/install_journal.hpp"
 #include "config/app_identity.hpp"
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"

@@ -1,7 +1,7 @@
 #include "context/app_context.hpp"
 #include "context/content_policy.hpp"
 #include "fixture_assets.hpp"
-#include "updater/minisign.hpp"
+#include "self_update/minisign.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TEST(AppContext, UpdaterSettingsHoldAnHttpsEndpointAndAReadableKey) {
     ASSERT_EQ(s.endpoints.size(), 1u);
     EXPECT_TRUE(s.endpoints[0].starts_with("https://")) << s.endpoints[0];
     EXPECT_EQ(s.pubkey.size(), 152u);
-    EXPECT_TRUE(updater::read_public_key_setting(s.pubkey).has_value());
+    EXPECT_TRUE(self_update::read_public_key_setting(s.pubkey).has_value());
     EXPECT_EQ(s.current_version, "1.2.3");
     EXPECT_EQ(s.platform_key, "linux-x86_64");
 }

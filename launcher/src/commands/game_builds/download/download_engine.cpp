@@ -1,0 +1,350 @@
+#include "commands/game_builds/download/download_engine.hpp"
+
+#include "commands/game_builds/cdn_get.hpp"
+#include "commands/game_builds/download/file_sink.hpp"
+#include "commands/game_builds/install/owned_folders.hpp"
+#include "http/transfer.hpp"
+#include "platform/files.hpp"
+#include "text/http_status.hpp"
+#include "text/path_text.hpp"
+
+#include <condition_variable>
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace veltrane {
+
+namespace fs = std::filesystem;
+
+fs::path download_destination(const DownloadJob& job) {
+    return job.staging_dir / path_from_text(job.file.path);
+}
+
+fs::path download_temp_path(const DownloadJob& job) {
+    auto destination = download_destination(job);
+    auto name = destination.filename();
+    name += std::string(download_temp_suffix);
+    return destination.parent_path() / name;
+}
+
+namespace {
+
+// Bytes received and not yet written, across the run's files: enough to keep every writer busy
+// while the transfers go on, small beside the memory figure the launcher keeps to.
+constexpr std::size_t sink_budget_bytes = 32u << 20;
+
+struct JobFailure {
+    bool fault = false; // an internal fault, not a failure of the file itself
+    std::string message;
+};
+using JobOutcome = std::expected<std::string, JobFailure>; // the digest of the final bytes
+
+JobOutcome failed(std::string message) {
+    return std::unexpected(JobFailure{false, std::move(message)});
+}
+
+bool is_zstd(const ManifestFile& file) {
+    return file.download_url.size() >= 4 &&
+           std::string_view(file.download_url).substr(file.download_url.size() - 4) == ".zst";
+}
+
+// One file on the wire: from its request until its whole body has gone to its sink.
+struct Transfer {
+    std::size_t index = 0;
+    const DownloadJob* job = nullptr;
+    std::optional<http::Transfer> http;
+    std::function<std::shared_ptr<FileSink>()> open_sink;
+    std::shared_ptr<FileSink> sink;
+    SinkBudget* budget = nullptr;
+    std::optional<std::string> failure; // set by the handlers when they stop the transfer
+
+    const std::string& name() const { return job->file.path; }
+
+    bool take_head(const http::ResponseHead& head) {
+        if (head.status < 200 || head.status > 299) {
+            failure = fmt::format("Download failed for {} (HTTP {})", name(),
+                                  text::status_text(head.status));
+            return false; // the body is not read
+        }
+        sink = open_sink();
+        return true;
+    }
+
+    bool take_chunk(std::string_view chunk) {
+        if (auto f = sink->failure()) {
+            failure = std::move(*f);
+            return false;
+        }
+        budget->wait_for_room(); // the writers are behind: the network waits, memory stays flat
+        sink->push(std::string(chunk));
+        return true;
+    }
+};
+
+class Engine {
+  public:
+    Engine(const http::Client& client, const std::vector<DownloadJob>& jobs,
+           DownloadCounters& counters, std::size_t parallel)
+        : client_(client), jobs_(jobs), counters_(counters),
+          parallel_(parallel == 0 ? 1 : parallel), results_(jobs.size()), cutoff_(jobs.size()),
+          budget_(sink_budget_bytes), multi_(curl_multi_init()) {}
+
+    ~Engine() {
+        if (multi_)
+            curl_multi_cleanup(multi_);
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Every job's digest, or the first failure in job order.
+    std::expected<std::vector<std::string>, JobFailure> run() {
+        if (!multi_)
+            return std::unexpected(JobFailure{true, "cannot create a transfer group"});
+        std::optional<JobFailure> first;
+        for (;;) {
+            collect_finished();
+            while (resolved_ < jobs_.size() && results_[resolved_] && *results_[resolved_])
+                ++resolved_;
+            if (resolved_ == jobs_.size())
+                break;
+            if (results_[resolved_]) {
+                first = results_[resolved_]->error();
+                break;
+            }
+            start_more();
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            settled_ = false;
+            take_messages();
+            if (settled_ || has_finished())
+                continue;
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        stop_everything();
+        if (first)
+            return std::unexpected(*first);
+        std::vector<std::string> digests;
+        digests.reserve(results_.size());
+        for (auto& r : results_)
+            digests.push_back(std::move(**r));
+        return digests;
+    }
+
+  private:
+    const http::Client& client_;
+    const std::vector<DownloadJob>& jobs_;
+    DownloadCounters& counters_;
+    std::size_t parallel_;
+    std::vector<std::optional<JobOutcome>> results_;
+    std::size_t next_ = 0;     // the next job to start
+    std::size_t resolved_ = 0; // every job before it succeeded
+    std::size_t cutoff_;       // the earliest failed job; later ones are not worth finishing
+    std::size_t busy_ = 0;     // transfers under way: at most `parallel_`
+    std::size_t live_ = 0;     // jobs started whose file is not yet done: the writers at work
+    bool settled_ = false;     // a job ended since the last look
+    std::map<std::size_t, std::unique_ptr<Transfer>> transfers_;
+    std::map<std::size_t, std::shared_ptr<FileSink>> sinks_; // whose report has not come in
+    SinkBudget budget_;
+
+    // Reports of the sinks, from the blocking pool.
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::vector<std::pair<std::size_t, FileSink::Outcome>> finished_;
+    std::size_t outstanding_ = 0; // sinks that have not reported
+    CURLM* multi_;
+
+    void settle(std::size_t index, JobOutcome outcome) {
+        if (results_[index])
+            return; // the first word on a job stands
+        settled_ = true;
+        bool failure = !outcome;
+        results_[index] = std::move(outcome);
+        if (failure && index < cutoff_) {
+            cutoff_ = index;
+            cancel_after(index);
+        }
+    }
+
+    // A transfer ends when its body has gone to its sink; the sink may still be writing, and
+    // another transfer takes the place meanwhile. The writers are bounded too (twice the
+    // transfers), so a slow disk holds the network back rather than filling memory.
+    void start_more() {
+        while (busy_ < parallel_ && live_ < 2 * parallel_ && next_ < cutoff_) {
+            std::size_t i = next_++;
+            if (auto started = start(i); !started)
+                settle(i, std::unexpected(started.error()));
+        }
+    }
+
+    std::expected<void, JobFailure> start(std::size_t i) {
+        const auto& job = jobs_[i];
+        auto parent = download_destination(job).parent_path();
+        if (!parent.empty())
+            if (auto r = platform::create_directories(parent); !r)
+                return std::unexpected(JobFailure{false, "Dir create error: " + r.error()});
+        auto t = std::make_unique<Transfer>();
+        t->index = i;
+        t->job = &job;
+        t->budget = &budget_;
+        t->open_sink = [this, i] { return open_sink(i); };
+        http::Request request;
+        request.url = fmt::format("{}/{}", job.base_url, job.file.download_url);
+        request.long_transfer = true;
+        request.max_redirects = cdn_max_redirects;
+        auto prepared = http::prepare(
+            client_, request,
+            {[t = t.get()](const http::ResponseHead& head) { return t->take_head(head); },
+             [t = t.get()](std::string_view chunk) { return t->take_chunk(chunk); }});
+        if (!prepared)
+            return std::unexpected(JobFailure{
+                false, fmt::format("Download error for {}: {}", job.file.path, prepared.error())});
+        t->http = std::move(*prepared);
+        CURL* h = t->http->handle();
+        curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
+        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 128L * 1024);
+        if (curl_multi_add_handle(multi_, h) != CURLM_OK)
+            return std::unexpected(JobFailure{true, "cannot start the transfer"});
+        transfers_.emplace(i, std::move(t));
+        ++busy_;
+        ++live_;
+        return {};
+    }
+
+    std::shared_ptr<FileSink> open_sink(std::size_t index) {
+        const auto& job = jobs_[index];
+        {
+            std::lock_guard lock(mutex_);
+            ++outstanding_;
+        }
+        auto sink = FileSink::start(
+            {job.file.path, download_temp_path(job), download_destination(job), is_zstd(job.file)},
+            counters_, budget_, [this, index](FileSink::Outcome outcome) {
+                std::lock_guard lock(mutex_);
+                finished_.emplace_back(index, std::move(outcome));
+                --outstanding_;
+                idle_.notify_all();
+                curl_multi_wakeup(multi_); // under the lock: the engine outlives this call
+            });
+        sinks_.emplace(index, sink);
+        return sink;
+    }
+
+    void take_messages() {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            CURLcode rc = msg->data.result;
+            curl_multi_remove_handle(multi_, msg->easy_handle);
+            complete(t->index, rc);
+        }
+    }
+
+    void complete(std::size_t index, CURLcode rc) {
+        auto node = transfers_.extract(index);
+        Transfer& t = *node.mapped();
+        --busy_;
+        auto outcome = t.http->outcome(rc);
+        std::optional<std::string> error = t.failure;
+        if (!error && !outcome)
+            error =
+                fmt::format(fmt::runtime(outcome.error().after_head ? "Stream error for {}: {}"
+                                                                    : "Download error for {}: {}"),
+                            t.name(), outcome.error().message);
+        if (!error && !t.sink)
+            error = fmt::format("Download error for {}: {}", t.name(), "no response head");
+        if (!error) {
+            t.sink->end(); // the job's word comes from its sink
+            return;
+        }
+        if (t.sink)
+            t.sink->cancel(); // its report comes later and changes nothing
+        else
+            --live_;
+        settle(index, failed(*error));
+    }
+
+    bool has_finished() {
+        std::lock_guard lock(mutex_);
+        return !finished_.empty();
+    }
+
+    void collect_finished() {
+        std::vector<std::pair<std::size_t, FileSink::Outcome>> done;
+        {
+            std::lock_guard lock(mutex_);
+            done.swap(finished_);
+        }
+        for (auto& [index, outcome] : done) {
+            --live_;
+            sinks_.erase(index);
+            if (outcome) {
+                settle(index, std::move(*outcome));
+                continue;
+            }
+            // A file that failed while its body still arrives: the transfer stops here.
+            if (auto it = transfers_.find(index); it != transfers_.end()) {
+                curl_multi_remove_handle(multi_, it->second->http->handle());
+                transfers_.erase(it);
+                --busy_;
+            }
+            settle(index, failed(std::move(outcome.error())));
+        }
+    }
+
+    // Stops the transfers and the writing of every job after `index`.
+    void cancel_after(std::size_t index) {
+        for (auto it = transfers_.upper_bound(index); it != transfers_.end();) {
+            curl_multi_remove_handle(multi_, it->second->http->handle());
+            if (!it->second->sink)
+                --live_;
+            --busy_;
+            it = transfers_.erase(it);
+        }
+        for (auto it = sinks_.upper_bound(index); it != sinks_.end(); ++it)
+            it->second->cancel();
+    }
+
+    // Nothing that the run started outlives it.
+    void stop_everything() {
+        for (auto& [index, t] : transfers_)
+            curl_multi_remove_handle(multi_, t->http->handle());
+        transfers_.clear();
+        for (auto& [index, sink] : sinks_)
+            sink->cancel();
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [&] { return outstanding_ == 0; });
+    }
+};
+
+} // namespace
+
+std::expected<std::string, std::string>
+download_file_task(const http::Client& client, const DownloadJob& job, DownloadCounters& counters) {
+    std::vector<DownloadJob> jobs{job};
+    Engine engine(client, jobs, counters, 1);
+    auto digests = engine.run();
+    if (!digests)
+        return std::unexpected(digests.error().message);
+    return std::move(digests->front());
+}
+
+std::expected<std::vector<std::string>, std::string>
+download_all(const http::Client& client, const std::vector<DownloadJob>& jobs,
+             DownloadCounters& counters, std::size_t parallel) {
+    Engine engine(client, jobs, counters, parallel);
+    auto digests = engine.run();
+    if (!digests)
+        return std::unexpected((digests.error().fault ? "Task error: " : "Download error: ") +
+                               digests.error().message);
+    return std::move(*digests);
+}
+
+} // namespace veltrane

@@ -1,0 +1,31 @@
+#pragma once
+// installed_manifest.json in the install folder: the manifest of the build installed last.
+
+#include "commands/game_builds/build_documents.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veltrane {
+
+inline constexpr std::string_view installed_manifest_name = "installed_manifest.json";
+// Written first and renamed over installed_manifest.json, so the record is never half-written.
+inline constexpr std::string_view installed_manifest_temp_name = "installed_manifest.tmp";
+
+std::filesystem::path installed_manifest_path(const std::filesystem::path& install_dir);
+// In the install folder of the settings (resolve_install_path).
+std::filesystem::path installed_manifest_path();
+
+// Absent when the file is missing, unreadable, not UTF-8 or not a valid BuildManifest.
+std::optional<BuildManifest> read_installed_manifest(const std::filesystem::path& install_dir);
+std::optional<BuildManifest> read_installed_manifest();
+
+// Replaces installed_manifest.json with `text` through installed_manifest.tmp and a rename.
+// Fails with "Failed to save manifest: " and the system's message; the old file then stays.
+std::expected<void, std::string> write_installed_manifest(const std::filesystem::path& install_dir,
+                                                          std::string_view text);
+
+} // namespace veltrane

@@ -1,0 +1,18 @@
+#pragma once
+// Fetching a build manifest from the CDN, bounded in size, with every file path checked.
+
+#include "commands/game_builds/build_documents.hpp"
+#include "http/http_client.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace veltrane {
+
+inline constexpr std::uint64_t MAX_MANIFEST_BYTES = 10485760; // 10 MiB
+
+std::expected<BuildManifest, std::string> fetch_manifest(const http::Client& client,
+                                                         const std::string& url);
+
+} // namespace veltrane

@@ -1,0 +1,81 @@
+#include "commands/game_builds/update_check.hpp"
+
+#include "commands/game_builds/channel_pointer.hpp"
+#include "commands/game_builds/installed_manifest.hpp"
+#include "commands/game_builds/manifest_fetch.hpp"
+#include "commands/game_builds/manifest_url.hpp"
+#include "commands/game_builds/update_plan.hpp"
+#include "commands/settings/launcher_settings.hpp"
+#include "config/app_identity.hpp"
+#include "config/launcher_config.hpp"
+
+#include <fmt/format.h>
+
+namespace veltrane {
+
+std::expected<UpdateContext, std::string> process_update_context() {
+    auto client = http::http_client();
+    if (!client)
+        return std::unexpected(client.error());
+    return UpdateContext{cdn_base_url(), *client, resolve_install_path()};
+}
+
+std::string cdn_base_url() {
+    return launcher_config().cdn_url;
+}
+
+std::string_view known_channel(std::string_view channel) {
+    for (std::string_view known : {"dev", "beta", "stable", "playtest"})
+        if (channel == known)
+            return known;
+    return "stable";
+}
+
+text::SemVer launcher_version() {
+    return text::parse_semver(launcher_version_text).value_or(text::SemVer{});
+}
+
+bool launcher_too_old(const BuildManifest& manifest) {
+    if (!manifest.min_launcher_version)
+        return false;
+    auto minimum = text::parse_semver(*manifest.min_launcher_version);
+    return minimum && text::compare_semver(launcher_version(), *minimum) < 0;
+}
+
+std::expected<UpdateInfo, std::string> check_updates(const UpdateContext& context,
+                                                     std::string_view requested) {
+    auto channel = known_channel(requested);
+    auto latest = fetch_channel_pointer(
+        context.client, channel_pointer_url(context.cdn_url, channel), StatusRule::refuse_failures);
+    if (!latest)
+        return std::unexpected(latest.error());
+
+    auto installed = read_installed_manifest(context.install_dir);
+    UpdateInfo info;
+    info.current_version = installed ? installed->version : "not installed";
+    if (installed && installed->version == latest->version) {
+        info.latest_version = latest->version;
+        return info;
+    }
+
+    auto url = resolve_manifest_url(context.cdn_url, latest->manifest_url, channel);
+    if (!url)
+        return std::unexpected(url.error());
+    auto manifest = fetch_manifest(context.client, *url);
+    if (!manifest)
+        return std::unexpected(manifest.error());
+
+    info.available = true;
+    info.latest_version = manifest->version;
+    if (launcher_too_old(*manifest)) {
+        info.requires_launcher_update = true;
+        info.min_launcher_version = manifest->min_launcher_version;
+        return info;
+    }
+    auto totals = update_plan_totals(*manifest, installed);
+    info.download_size = totals.bytes;
+    info.files_to_update = totals.count;
+    return info;
+}
+
+} // namespace veltrane
