@@ -12,6 +12,15 @@ export function installFakeBridge(config) {
   };
   const later = (ms, value) => new Promise((resolve) => setTimeout(() => resolve(value), ms));
 
+  // With `holdRestore` the stored-session read answers only when the test calls
+  // __fakeRestore.release(): on a busy machine the page's first drawing can come after a timed
+  // restore has ended, and the splash would never be seen.
+  let releaseRestore = null;
+  const restored = config.holdRestore
+    ? new Promise((resolve) => (releaseRestore = resolve))
+    : Promise.resolve();
+  window.__fakeRestore = { release: () => releaseRestore?.() };
+
   // With `holdDownload` the download stops halfway until the test calls __fakeDownload.release(),
   // and stays in its final step until __fakeDownload.finish(): a busy machine then cannot make a
   // test miss a state that lasts only a moment.
@@ -56,7 +65,8 @@ export function installFakeBridge(config) {
   }
 
   const table = {
-    'plugin:token-store|load': () => later(config.restoreDelayMs, config.storedToken),
+    'plugin:token-store|load': () =>
+      restored.then(() => later(config.restoreDelayMs, config.storedToken)),
     'plugin:token-store|save': () => null,
     'plugin:token-store|clear': () => null,
     'plugin:store|load': () => 7,

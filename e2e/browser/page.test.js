@@ -140,12 +140,13 @@ const scrollers = (page, scope, axis) =>
 describe('launcher page in chromium', { timeout: 240_000 }, () => {
   it('goes from the splash to sign-in to home, then downloads to ENTER THE FRAY', async () => {
     const { page, context, problems } = await openPage({
-      restoreDelayMs: 1500,
+      holdRestore: true,
       holdDownload: true,
     });
     try {
       await page.getByText('Establishing uplink').waitFor();
       await shot(page, '01-splash');
+      await page.evaluate(() => window.__fakeRestore.release());
 
       await page.getByText('COME ABOARD').waitFor();
       await page.waitForTimeout(800);

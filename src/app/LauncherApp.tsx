@@ -20,6 +20,7 @@ import { ScanLineOverlay } from './ScanLineOverlay';
 import { SplashScreen } from './SplashScreen';
 import { Starfield } from './Starfield';
 import { useShortcuts } from './useShortcuts';
+import './LauncherApp.css';
 
 export const SILENT_SELF_UPDATE_DELAY_MS = 2_500;
 
@@ -82,7 +83,7 @@ export function LauncherApp() {
             animate={{ opacity: 1, x: 0 }}
             exit={{ opacity: 0, x: -40 }}
             transition={viewTransition}
-            style={{ position: 'absolute', inset: 0 }}
+            className="launcher-app-view"
           >
             {!session ? (
               <LoginScreen onLogin={(s) => void handleLogin(s)} />

@@ -1,25 +1,13 @@
 import { motion } from 'motion/react';
 import { MARK_OUTLINE } from '../ui/ProductMark';
+import './SplashScreen.css';
 
 const PULSE = { duration: 2.2, repeat: Infinity, ease: 'easeInOut' } as const;
 
 // Shown while a stored session is restored.
 export function SplashScreen() {
   return (
-    <div
-      className="splash"
-      style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: 10,
-        display: 'flex',
-        flexDirection: 'column',
-        alignItems: 'center',
-        justifyContent: 'center',
-        gap: 18,
-        pointerEvents: 'none',
-      }}
-    >
+    <div className="splash">
       <motion.svg
         width={44}
         height={44}
@@ -30,26 +18,11 @@ export function SplashScreen() {
       >
         <path d={MARK_OUTLINE} fill="none" stroke="var(--brass)" strokeWidth={1.2} />
       </motion.svg>
-      <div
-        style={{
-          fontFamily: 'var(--font-display)',
-          fontSize: 13,
-          letterSpacing: 8,
-          color: 'var(--text-secondary)',
-        }}
-      >
-        VELTRANE
-      </div>
+      <div className="splash-name">VELTRANE</div>
       <motion.div
         animate={{ opacity: [0.2, 0.7, 0.2] }}
         transition={PULSE}
-        style={{
-          fontFamily: 'var(--font-mono)',
-          fontSize: 9,
-          letterSpacing: 3,
-          color: 'var(--text-dim)',
-          textTransform: 'uppercase',
-        }}
+        className="splash-status"
       >
         Establishing uplink
       </motion.div>

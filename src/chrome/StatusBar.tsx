@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { getAppVersion } from '../shell-api';
 import { useOnline } from './useOnline';
+import './StatusBar.css';
 
 export const CLOCK_REFRESH_MS = 30_000;
 
@@ -27,41 +28,18 @@ export function StatusBar() {
   }, []);
 
   return (
-    <footer
-      className="status-bar"
-      style={{
-        position: 'fixed',
-        bottom: 0,
-        left: 0,
-        right: 0,
-        height: 24,
-        zIndex: 100,
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'space-between',
-        padding: '0 14px',
-        borderTop: '1px solid var(--line)',
-        background: 'linear-gradient(0deg, rgba(11, 15, 24, 0.9), rgba(11, 15, 24, 0.4))',
-        fontFamily: 'var(--font-mono)',
-        fontSize: 9,
-        letterSpacing: 1.5,
-        textTransform: 'uppercase',
-        color: 'var(--text-dim)',
-        userSelect: 'none',
-      }}
-    >
-      <span style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
+    <footer className="status-bar">
+      <span className="status-bar-network">
         <span
           className={online ? 'status-dot pulse' : 'status-dot offline'}
-          style={{ width: 5, height: 5 }}
           data-testid="statusbar-dot"
         />
-        <span style={{ color: online ? 'var(--text-secondary)' : 'var(--danger)' }}>
+        <span className={online ? 'status-bar-online' : 'status-bar-offline'}>
           {online ? 'Online' : 'Offline'}
         </span>
       </span>
       <span>{version ? `Launcher v${version}` : ''}</span>
-      <span style={{ color: 'var(--text-secondary)' }}>{clock}</span>
+      <span className="status-bar-clock">{clock}</span>
     </footer>
   );
 }

@@ -10,6 +10,7 @@ import {
 import { TitleBarButton } from './TitleBarButton';
 import { CloseIcon, MaximizeIcon, MinimizeIcon, MusicIcon, UpdateIcon } from './TitleBarIcons';
 import { useOnline } from './useOnline';
+import './TitleBar.css';
 
 export const UPDATE_STATUS_RESET_MS = 2_500;
 
@@ -53,26 +54,8 @@ export function TitleBar() {
   const spinning = status === 'checking' || status === 'downloading' || status === 'restarting';
 
   return (
-    <header
-      className="title-bar"
-      {...drag}
-      style={{
-        position: 'fixed',
-        top: 0,
-        left: 0,
-        right: 0,
-        height: 36,
-        zIndex: 100,
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'space-between',
-        paddingLeft: 14,
-        background: 'linear-gradient(180deg, rgba(11, 15, 24, 0.95), rgba(11, 15, 24, 0.55))',
-        borderBottom: '1px solid var(--line)',
-        userSelect: 'none',
-      }}
-    >
-      <div {...drag} style={{ display: 'flex', alignItems: 'center', gap: 10, height: '100%' }}>
+    <header className="title-bar" {...drag}>
+      <div className="title-bar-brand" {...drag}>
         <svg width={14} height={14} viewBox="0 0 14 14" aria-hidden="true">
           <path
             d="M7 1 L13 12 L7 9.4 L1 12 Z"
@@ -82,26 +65,14 @@ export function TitleBar() {
             strokeLinejoin="miter"
           />
         </svg>
-        <span
-          {...drag}
-          style={{
-            fontFamily: 'var(--font-display)',
-            fontSize: 9,
-            letterSpacing: 4,
-            color: 'var(--text-secondary)',
-            textTransform: 'uppercase',
-          }}
-        >
+        <span className="title-bar-name" {...drag}>
           Veltrane
         </span>
       </div>
-      <div
-        {...drag}
-        style={{ display: 'flex', alignItems: 'center', height: '100%', padding: '0 12px' }}
-      >
+      <div className="title-bar-status" {...drag}>
         <span className={online ? 'status-dot' : 'status-dot offline'} data-testid="titlebar-dot" />
       </div>
-      <div style={{ display: 'flex', height: '100%' }}>
+      <div className="title-bar-controls">
         <TitleBarButton onClick={checkForLauncherUpdate} label={updateLabel(status)}>
           <UpdateIcon spinning={spinning} done={status === 'uptodate'} />
         </TitleBarButton>

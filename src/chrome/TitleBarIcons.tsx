@@ -1,17 +1,15 @@
 // Icons of the title bar's buttons, drawn in the current text colour.
+import './TitleBarIcons.css';
 
 export function UpdateIcon({ spinning, done }: { spinning: boolean; done: boolean }) {
   return (
     <svg
+      className={done ? 'title-bar-icon-update title-bar-icon-done' : 'title-bar-icon-update'}
       width={12}
       height={12}
       viewBox="0 0 12 12"
       aria-hidden="true"
       data-spinning={spinning || undefined}
-      style={{
-        animation: spinning ? 'spin 1s linear infinite' : undefined,
-        color: done ? 'var(--success)' : undefined,
-      }}
     >
       <path
         d="M10.5 6a4.5 4.5 0 1 1-1.32-3.18"

@@ -16,11 +16,9 @@ import {
   scrubRememberedLogin,
   storeRememberedLogin,
 } from './rememberedLogin';
+import './LoginScreen.css';
 
 type Mode = 'login' | 'register';
-
-// The card's blocks that come and go hold their fields in a column.
-const STACK = { display: 'flex', flexDirection: 'column', gap: 14 } as const;
 
 function openRemembered() {
   const entry = readRememberedLogin();
@@ -82,50 +80,20 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
   const signInFields = registering || reset.step !== 'code';
 
   return (
-    <div className="page login-screen" style={{ padding: 0, overflow: 'hidden', display: 'flex' }}>
+    <div className="page login-screen">
       <motion.div
         initial={{ opacity: 0, x: -20 }}
         animate={{ opacity: 1, x: 0 }}
         transition={{ duration: 0.7, ease: EASE_OUT_EXPO }}
-        style={{
-          flex: 1,
-          display: 'flex',
-          flexDirection: 'column',
-          justifyContent: 'center',
-          padding: '0 56px',
-        }}
+        className="login-intro"
       >
-        <svg
-          width={52}
-          height={52}
-          viewBox="0 0 34 34"
-          aria-hidden="true"
-          style={{ marginBottom: 26 }}
-        >
+        <svg className="login-mark" width={52} height={52} viewBox="0 0 34 34" aria-hidden="true">
           <path d={MARK_OUTLINE} fill="none" stroke="var(--brass)" strokeWidth={1.1} />
           <path d={MARK_INNER} fill="rgba(232,163,61,0.18)" />
         </svg>
-        <div
-          style={{
-            fontFamily: 'var(--font-mono)',
-            fontSize: 10,
-            letterSpacing: 5,
-            color: 'var(--brass)',
-            marginBottom: 12,
-          }}
-        >
-          FLEET COMMAND UPLINK
-        </div>
-        <h1 style={{ fontSize: 38, letterSpacing: 8, lineHeight: 1.15 }}>VELTRANE</h1>
-        <p
-          style={{
-            fontSize: 13,
-            lineHeight: 1.7,
-            color: 'var(--text-secondary)',
-            maxWidth: 380,
-            marginTop: 26,
-          }}
-        >
+        <div className="login-kicker">FLEET COMMAND UPLINK</div>
+        <h1 className="login-title">VELTRANE</h1>
+        <p className="login-tagline">
           Capital ships. One galaxy.
           <br />
           Your fleet is waiting.
@@ -136,35 +104,14 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
         initial={{ opacity: 0, x: 24 }}
         animate={{ opacity: 1, x: 0 }}
         transition={{ duration: 0.7, ease: EASE_OUT_EXPO, delay: 0.1 }}
-        style={{
-          width: 400,
-          flexShrink: 0,
-          display: 'flex',
-          flexDirection: 'column',
-          justifyContent: 'center',
-          padding: '24px 40px 24px 0',
-        }}
+        className="login-card-column"
       >
-        {/* The corner ticks sit 1 px outside the card's edge, so the card itself never clips or
-            scrolls: its content scrolls inside it when taller than the column. */}
-        <div
-          className="plate plate-ticks"
-          style={{ display: 'flex', flexDirection: 'column', minHeight: 0, maxHeight: '100%' }}
-        >
+        <div className="plate plate-ticks login-card">
           <div className="login-card-body">
             <div className="section-label login-card-label">
               {registering ? 'New commission' : 'Boarding authorization'}
             </div>
-            <div
-              role="tablist"
-              className="login-mode-switch"
-              style={{
-                display: 'flex',
-                padding: 2,
-                background: 'rgba(2, 3, 8, 0.6)',
-                border: '1px solid var(--line)',
-              }}
-            >
+            <div role="tablist" className="login-mode-switch">
               {(['login', 'register'] as const).map((m) => (
                 <button
                   key={m}
@@ -172,33 +119,14 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                   role="tab"
                   aria-selected={mode === m}
                   onClick={() => switchMode(m)}
-                  style={{
-                    flex: 1,
-                    padding: '8px 0',
-                    border: 'none',
-                    cursor: 'pointer',
-                    fontFamily: 'var(--font-mono)',
-                    fontSize: 10,
-                    fontWeight: 600,
-                    letterSpacing: 2,
-                    textTransform: 'uppercase',
-                    transition: 'all 0.2s',
-                    color: mode === m ? '#1a1204' : 'var(--text-dim)',
-                    background:
-                      mode === m
-                        ? 'linear-gradient(180deg, var(--brass-bright), var(--brass))'
-                        : 'transparent',
-                  }}
+                  className="login-mode-tab"
                 >
                   {m === 'login' ? 'Sign In' : 'Register'}
                 </button>
               ))}
             </div>
 
-            <form
-              onSubmit={(e) => void submit(e)}
-              style={{ display: 'flex', flexDirection: 'column', gap: 14 }}
-            >
+            <form className="login-stack" onSubmit={(e) => void submit(e)}>
               <Collapsible show={registering}>
                 <FieldLabel htmlFor="login-name">Commander Name</FieldLabel>
                 <input
@@ -210,7 +138,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                   onChange={(e) => setDisplayName(e.target.value)}
                 />
               </Collapsible>
-              <Collapsible show={signInFields} style={STACK}>
+              <Collapsible show={signInFields} className="login-stack">
                 <div>
                   <FieldLabel htmlFor="login-email">Email</FieldLabel>
                   <input
@@ -244,31 +172,20 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                   </ErrorNotice>
                 )}
               </AnimatePresence>
-              <Collapsible show={signInFields} style={STACK}>
-                <label
-                  style={{
-                    display: 'flex',
-                    alignItems: 'center',
-                    gap: 8,
-                    fontFamily: 'var(--font-mono)',
-                    fontSize: 11,
-                    color: 'var(--text-dim)',
-                    cursor: 'pointer',
-                  }}
-                >
+              <Collapsible show={signInFields} className="login-stack">
+                <label className="login-remember">
                   <input
                     type="checkbox"
                     checked={remember}
                     onChange={(e) => setRemember(e.target.checked)}
-                    style={{ width: 13, height: 13, accentColor: 'var(--brass)' }}
+                    className="login-remember-box"
                   />
                   Remember me on this device
                 </label>
                 <button
                   type="submit"
-                  className="btn btn-primary"
+                  className="btn btn-primary login-submit"
                   disabled={submitting}
-                  style={{ width: '100%', fontSize: 12, letterSpacing: 3 }}
                 >
                   {submitting ? (
                     <Pulsing>AUTHENTICATING</Pulsing>

@@ -1,10 +1,10 @@
 import { motion } from 'motion/react';
-import type { CSSProperties } from 'react';
 import { authConfirmPasswordReset, authResetPassword } from '../api/commands';
 import { cleanErrorText } from '../api/cleanErrorText';
 import { FieldLabel } from '../ui/FieldLabel';
 import { Collapsible } from '../ui/Collapsible';
 import { Pulsing } from '../ui/Pulsing';
+import './PasswordResetPanel.css';
 
 export type ResetStep = 'offer' | 'sent' | 'code' | 'changed';
 
@@ -22,26 +22,6 @@ export const INITIAL_RESET: ResetState = {
   newPassword: '',
   confirmation: '',
   resetting: false,
-};
-
-const linkButton: CSSProperties = {
-  background: 'none',
-  border: 'none',
-  cursor: 'pointer',
-  fontFamily: 'var(--font-mono)',
-  fontSize: 11,
-  color: 'var(--text-dim)',
-  letterSpacing: 0.5,
-};
-
-const notice: CSSProperties = {
-  fontFamily: 'var(--font-mono)',
-  fontSize: 12,
-  color: 'var(--holo)',
-  background: 'var(--holo-ghost)',
-  border: '1px solid rgba(86, 200, 232, 0.25)',
-  padding: '10px 12px',
-  borderRadius: 'var(--radius-sm)',
 };
 
 const fadeIn = { initial: { opacity: 0 }, animate: { opacity: 1 }, transition: { duration: 0.25 } };
@@ -90,24 +70,18 @@ export function PasswordResetPanel({
   };
 
   return (
-    <div
-      className="password-reset"
-      style={{ textAlign: state.step === 'code' ? 'left' : 'center' }}
-    >
+    <div className="password-reset" data-step={state.step}>
       {state.step === 'offer' && (
-        <button type="button" style={linkButton} onClick={() => void requestReset()}>
+        <button type="button" className="password-reset-link" onClick={() => void requestReset()}>
           Forgot password?
         </button>
       )}
       {state.step === 'sent' && (
-        <motion.div
-          {...fadeIn}
-          style={{ display: 'flex', flexDirection: 'column', gap: 10, alignItems: 'center' }}
-        >
-          <div style={notice}>Reset link sent. Check your email.</div>
+        <motion.div {...fadeIn} className="password-reset-sent">
+          <div className="password-reset-notice">Reset link sent. Check your email.</div>
           <button
             type="button"
-            style={{ ...linkButton, color: 'var(--holo-dim)' }}
+            className="password-reset-link password-reset-code-link"
             onClick={() => update({ step: 'code' })}
           >
             I have a reset code
@@ -115,8 +89,8 @@ export function PasswordResetPanel({
         </motion.div>
       )}
       <Collapsible show={state.step === 'code'} duration={0.3} collapseOnExit={false}>
-        <div className="reset-code-form">
-          <div style={notice}>Paste the reset code from your email below.</div>
+        <div className="password-reset-code-form">
+          <div className="password-reset-notice">Paste the reset code from your email below.</div>
           <div>
             <FieldLabel htmlFor="reset-code">Reset Code</FieldLabel>
             <input
@@ -124,7 +98,7 @@ export function PasswordResetPanel({
               type="text"
               placeholder="Paste code from email"
               autoComplete="off"
-              style={{ fontSize: 12 }}
+              className="password-reset-code"
               value={state.code}
               onChange={(e) => update({ code: e.target.value })}
             />
@@ -155,8 +129,7 @@ export function PasswordResetPanel({
           </div>
           <button
             type="button"
-            className="btn btn-primary"
-            style={{ width: '100%' }}
+            className="btn btn-primary password-reset-submit"
             disabled={state.resetting}
             onClick={() => void confirmReset()}
           >
@@ -164,7 +137,7 @@ export function PasswordResetPanel({
           </button>
           <button
             type="button"
-            style={{ ...linkButton, alignSelf: 'center' }}
+            className="password-reset-link password-reset-back"
             onClick={() => {
               update({ step: 'sent' });
               setError('');
@@ -175,15 +148,7 @@ export function PasswordResetPanel({
         </div>
       </Collapsible>
       {state.step === 'changed' && (
-        <motion.div
-          {...fadeIn}
-          style={{
-            ...notice,
-            color: 'var(--success)',
-            background: 'rgba(85, 217, 138, 0.08)',
-            border: '1px solid rgba(85, 217, 138, 0.25)',
-          }}
-        >
+        <motion.div {...fadeIn} className="password-reset-notice password-reset-changed">
           Password changed! You can now sign in.
         </motion.div>
       )}

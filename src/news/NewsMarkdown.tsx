@@ -1,5 +1,5 @@
 import type { AnchorHTMLAttributes, MouseEvent } from 'react';
-import Markdown, { defaultUrlTransform } from 'react-markdown';
+import Markdown, { type Components, defaultUrlTransform } from 'react-markdown';
 import { openExternal } from '../shell-api';
 
 // CommonMark only (no plugins); raw HTML stays literal text; addresses keep only relative ones and
@@ -28,13 +28,17 @@ function NewsLink({ href, children, title }: AnchorHTMLAttributes<HTMLAnchorElem
   );
 }
 
+// One component table for every drawing: a table made anew each time would be a new link type,
+// and each redrawing of the feed would replace the links under a click on its way.
+const COMPONENTS: Components = { a: ({ node: _node, ...props }) => <NewsLink {...props} /> };
+
 export function NewsMarkdown({ body }: { body: string }) {
   return (
     <Markdown
       urlTransform={defaultUrlTransform}
       disallowedElements={GUARDED}
       unwrapDisallowed
-      components={{ a: ({ node: _node, ...props }) => <NewsLink {...props} /> }}
+      components={COMPONENTS}
     >
       {body}
     </Markdown>

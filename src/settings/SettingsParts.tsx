@@ -1,23 +1,20 @@
 import type { ReactNode } from 'react';
+import './SettingsParts.css';
 
 export function SettingLabel({ label, description }: { label: string; description: string }) {
   return (
     <div>
-      <div style={{ fontSize: 13, fontWeight: 500, color: 'var(--text-primary)' }}>{label}</div>
-      <div style={{ fontSize: 11, color: 'var(--text-dim)', marginTop: 2 }}>{description}</div>
+      <div className="settings-label-name">{label}</div>
+      <div className="settings-label-description">{description}</div>
     </div>
   );
 }
 
 export function SettingsSection({ title, children }: { title: string; children: ReactNode }) {
   return (
-    <section style={{ marginBottom: 28 }}>
-      <div className="section-label" style={{ marginBottom: 12 }}>
-        {title}
-      </div>
-      <div className="plate" style={{ overflow: 'hidden' }}>
-        {children}
-      </div>
+    <section className="settings-section">
+      <div className="section-label settings-section-title">{title}</div>
+      <div className="plate settings-section-plate">{children}</div>
     </section>
   );
 }
@@ -32,9 +29,9 @@ export function SettingRow({
   children: ReactNode;
 }) {
   return (
-    <div style={{ padding: '14px 20px', borderBottom: '1px solid var(--line)' }}>
+    <div className="settings-row">
       <SettingLabel label={label} description={description} />
-      <div style={{ marginTop: 10 }}>{children}</div>
+      <div className="settings-row-control">{children}</div>
     </div>
   );
 }
@@ -53,18 +50,7 @@ export function ToggleRow({
   disabled?: boolean;
 }) {
   return (
-    <div
-      className="toggle-row"
-      style={{
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'space-between',
-        gap: 16,
-        padding: '13px 20px',
-        borderBottom: '1px solid var(--line)',
-        opacity: disabled ? 0.4 : 1,
-      }}
-    >
+    <div className={disabled ? 'toggle-row toggle-row-disabled' : 'toggle-row'}>
       <SettingLabel label={label} description={description} />
       <label className="toggle">
         <input

@@ -12,6 +12,7 @@ import type { LauncherSettings, Session } from '../types';
 import { SettingRow, SettingsSection, ToggleRow } from './SettingsParts';
 import { runSettingsWrite, useSettingsWriteRunning } from './settingsWriter';
 import { UninstallPanel } from './UninstallPanel';
+import './SettingsScreen.css';
 
 export const SAVED_INDICATOR_MS = 2_000;
 
@@ -168,16 +169,16 @@ export function SettingsScreen({
         animate={{ opacity: 1, x: 0 }}
         exit={{ opacity: 0, x: -30 }}
         transition={{ duration: 0.3 }}
-        style={{ maxWidth: 760, margin: '0 auto' }}
+        className="settings-body"
       >
-        <div style={{ display: 'flex', alignItems: 'center', gap: 16, marginBottom: 32 }}>
+        <div className="settings-header">
           <button type="button" className="btn btn-ghost" onClick={onBack}>
             <svg width={8} height={10} viewBox="0 0 8 10" aria-hidden="true">
               <path d="M6.5 1 2 5l4.5 4" fill="none" stroke="currentColor" strokeWidth={1.4} />
             </svg>
             BACK
           </button>
-          <h2 style={{ flex: 1 }}>SETTINGS</h2>
+          <h2 className="settings-title">SETTINGS</h2>
           <AnimatePresence>
             {saved && (
               <motion.span
@@ -185,12 +186,7 @@ export function SettingsScreen({
                 initial={{ opacity: 0, x: 10 }}
                 animate={{ opacity: 1, x: 0 }}
                 exit={{ opacity: 0 }}
-                style={{
-                  fontFamily: 'var(--font-display)',
-                  fontSize: 10,
-                  letterSpacing: 2,
-                  color: 'var(--success)',
-                }}
+                className="settings-saved"
               >
                 SAVED
               </motion.span>
@@ -199,24 +195,10 @@ export function SettingsScreen({
         </div>
 
         <SettingsSection title="ACCOUNT">
-          <div
-            style={{
-              display: 'flex',
-              alignItems: 'center',
-              justifyContent: 'space-between',
-              gap: 16,
-              padding: '16px 20px',
-            }}
-          >
+          <div className="settings-account">
             <div>
-              <div style={{ color: 'var(--text-primary)', fontWeight: 500 }}>
-                {session.display_name}
-              </div>
-              <div
-                style={{ fontSize: 12, fontFamily: 'var(--font-mono)', color: 'var(--text-dim)' }}
-              >
-                {session.email}
-              </div>
+              <div className="settings-account-name">{session.display_name}</div>
+              <div className="settings-account-email">{session.email}</div>
             </div>
             <button
               type="button"
@@ -232,13 +214,13 @@ export function SettingsScreen({
 
         <SettingsSection title="GAME">
           <SettingRow label="Install Path" description="Where the game files are stored">
-            <div style={{ display: 'flex', gap: 8 }}>
+            <div className="settings-path">
               <input
                 type="text"
                 aria-label="Install Path"
                 value={path}
                 disabled={pathLocked !== null}
-                style={{ fontSize: 12 }}
+                className="settings-path-input"
                 onChange={(e) => {
                   setPath(e.target.value);
                   setPathError(null);
@@ -254,15 +236,12 @@ export function SettingsScreen({
               </button>
             </div>
             {pathLocked !== null && (
-              <div
-                data-testid="path-locked"
-                style={{ marginTop: 8, color: 'var(--text-dim)', fontSize: 12 }}
-              >
+              <div data-testid="path-locked" className="settings-path-note">
                 {pathLocked}
               </div>
             )}
             {pathError !== null && (
-              <div role="alert" style={{ marginTop: 8, color: 'var(--danger)', fontSize: 12 }}>
+              <div role="alert" className="settings-path-note settings-path-error">
                 {pathError}
               </div>
             )}
@@ -277,10 +256,7 @@ export function SettingsScreen({
             </select>
           </SettingRow>
           {edited && (
-            <div
-              className="apply-row"
-              style={{ display: 'flex', gap: 8, padding: '4px 20px 14px' }}
-            >
+            <div className="apply-row">
               <button
                 type="button"
                 className="btn btn-primary"
@@ -322,17 +298,7 @@ export function SettingsScreen({
           <UninstallPanel />
         </SettingsSection>
 
-        <footer
-          style={{
-            marginTop: 40,
-            paddingTop: 20,
-            borderTop: '1px solid var(--panel-border)',
-            fontSize: 11,
-            color: 'var(--text-dim)',
-          }}
-        >
-          Veltrane Launcher v{version}
-        </footer>
+        <footer className="settings-footer">Veltrane Launcher v{version}</footer>
       </motion.div>
     </div>
   );

@@ -6,10 +6,9 @@ import {
   useDownloadRunning,
 } from '../gameWork/downloadTracker';
 import { invoke } from '../shell-api';
+import './UninstallPanel.css';
 
 type Action = 'game' | 'all';
-
-const small = { fontSize: 11 };
 
 // The two destructive actions, each run only by a second click on the same button. Neither runs
 // while the game downloads: both buttons are disabled then, with the reason beneath them.
@@ -50,19 +49,16 @@ export function UninstallPanel() {
   };
 
   const row = (action: Action, title: string, description: string, button: string) => (
-    <div
-      style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 16 }}
-    >
+    <div className="uninstall-row">
       <div>
-        <div style={{ fontSize: 13, color: 'var(--text-primary)' }}>{title}</div>
-        <div style={{ fontSize: 11, color: 'var(--text-dim)', marginTop: 2 }}>{description}</div>
+        <div className="uninstall-title">{title}</div>
+        <div className="uninstall-description">{description}</div>
       </div>
       <button
         type="button"
-        className="btn btn-danger"
+        className="btn btn-danger uninstall-button"
         disabled={busy || downloading}
         onClick={() => void click(action)}
-        style={{ flexShrink: 0 }}
       >
         {armed === action || runningAction === action ? 'CLICK AGAIN TO CONFIRM' : button}
       </button>
@@ -70,10 +66,7 @@ export function UninstallPanel() {
   );
 
   return (
-    <div
-      className="uninstall-panel"
-      style={{ display: 'flex', flexDirection: 'column', gap: 12, padding: '14px 20px' }}
-    >
+    <div className="uninstall-panel">
       {row(
         'game',
         'Uninstall Game',
@@ -87,25 +80,22 @@ export function UninstallPanel() {
         'UNINSTALL EVERYTHING',
       )}
       {armed !== null && (
-        <div style={{ display: 'flex', alignItems: 'center', gap: 10 }}>
-          <span style={{ ...small, color: 'var(--brass)' }}>
+        <div className="uninstall-confirm">
+          <span className="uninstall-note uninstall-note-ask">
             Are you sure? Click the same button again to proceed.
           </span>
           <button
             type="button"
-            className="btn btn-ghost"
-            style={{ padding: '4px 10px', fontSize: 10 }}
+            className="btn btn-ghost uninstall-cancel"
             onClick={() => setArmed(null)}
           >
             CANCEL
           </button>
         </div>
       )}
-      {downloading && (
-        <div style={{ ...small, color: 'var(--text-dim)' }}>{DOWNLOAD_RUNNING_TEXT}</div>
-      )}
-      {done !== null && <div style={{ ...small, color: 'var(--success)' }}>{done}</div>}
-      {error !== null && <div style={{ ...small, color: 'var(--danger)' }}>{error}</div>}
+      {downloading && <div className="uninstall-note">{DOWNLOAD_RUNNING_TEXT}</div>}
+      {done !== null && <div className="uninstall-note uninstall-note-done">{done}</div>}
+      {error !== null && <div className="uninstall-note uninstall-note-error">{error}</div>}
     </div>
   );
 }

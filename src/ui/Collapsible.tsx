@@ -1,11 +1,14 @@
 import { AnimatePresence, motion } from 'motion/react';
 import type { CSSProperties, ReactNode } from 'react';
+import './Collapsible.css';
 
 // A block that grows from and shrinks to zero height as it comes and goes. `animateOnMount` also
 // grows it when it is there from the first drawing; `collapseOnExit` off drops it at once.
+// `className` adds the caller's classes for the block's own layout.
 export function Collapsible({
   show,
   children,
+  className,
   style,
   duration = 0.25,
   ease,
@@ -14,6 +17,7 @@ export function Collapsible({
 }: {
   show: boolean;
   children: ReactNode;
+  className?: string;
   style?: CSSProperties;
   duration?: number;
   ease?: [number, number, number, number];
@@ -28,7 +32,8 @@ export function Collapsible({
           animate={{ opacity: 1, height: 'auto' }}
           exit={collapseOnExit ? { opacity: 0, height: 0 } : undefined}
           transition={ease === undefined ? { duration } : { duration, ease }}
-          style={{ overflow: 'hidden', ...style }}
+          className={className === undefined ? 'collapsible' : `collapsible ${className}`}
+          style={style}
         >
           {children}
         </motion.div>

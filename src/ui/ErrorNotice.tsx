@@ -2,13 +2,15 @@ import { motion } from 'motion/react';
 import type { CSSProperties, ReactNode } from 'react';
 
 // The red notice that says what went wrong; `fade` lets it fade in and out inside an
-// AnimatePresence.
+// AnimatePresence. `className` adds the caller's classes for its place in a layout.
 export function ErrorNotice({
   children,
+  className,
   style,
   fade = false,
 }: {
   children: ReactNode;
+  className?: string;
   style?: CSSProperties;
   fade?: boolean;
 }) {
@@ -21,7 +23,12 @@ export function ErrorNotice({
       }
     : {};
   return (
-    <motion.div className="error-banner" role="alert" style={style} {...motionProps}>
+    <motion.div
+      className={className === undefined ? 'error-banner' : `error-banner ${className}`}
+      role="alert"
+      style={style}
+      {...motionProps}
+    >
       {children}
     </motion.div>
   );

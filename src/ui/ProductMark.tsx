@@ -1,3 +1,5 @@
+import './ProductMark.css';
+
 // The arrowhead mark of the product, in its 34 by 34 view box.
 export const MARK_OUTLINE = 'M17 3 L31 29 L17 22.6 L3 29 Z';
 export const MARK_INNER = 'M17 10 L25 26 L17 22.4 L9 26 Z';
@@ -12,14 +14,7 @@ export function ProductMark({
   innerOpacity?: number;
 }) {
   return (
-    // Its size holds in a row beside text that needs the room (a long commander name).
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 34 34"
-      aria-hidden="true"
-      style={{ flexShrink: 0 }}
-    >
+    <svg className="product-mark" width={size} height={size} viewBox="0 0 34 34" aria-hidden="true">
       <path
         d={MARK_OUTLINE}
         fill="none"
