@@ -29,6 +29,13 @@ export function installFakeBridge(config) {
     release: () => void (gates.released = true),
     finish: () => gates.finish?.(),
   };
+  // With `holdLogout` a sign-out waits until the test calls __fakeLogout.release(), however long
+  // the test takes to look at the waiting button.
+  let releaseLogout = null;
+  const logoutGate = config.holdLogout
+    ? new Promise((resolve) => (releaseLogout = resolve))
+    : Promise.resolve();
+  window.__fakeLogout = { release: () => releaseLogout?.() };
 
   function download() {
     const total = config.downloadBytes;
@@ -80,7 +87,7 @@ export function installFakeBridge(config) {
     'plugin:dialog|open': () => '/home/pilot/Games/Veltrane',
     get_session: () => ({ ...config.session, email: '' }),
     login: (args) => later(300, { ...config.session, email: args.email }),
-    logout: () => later(config.logoutDelayMs ?? 0, null),
+    logout: () => logoutGate.then(() => null),
     reset_password: () => later(200, null),
     get_settings: () => state.settings,
     save_settings: (args) => {

@@ -351,7 +351,7 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
       storedToken: 'stored-1',
       installed: true,
       session: { ...baseConfig.session, display_name: name },
-      logoutDelayMs: 3_000,
+      holdLogout: true,
     });
     try {
       await page.getByText('ENTER THE FRAY').waitFor();
@@ -377,6 +377,7 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
         await page.waitForTimeout(150);
       }
       assert.ok(seen.size > 2, `the text pulses: ${[...seen]}`);
+      await page.evaluate(() => window.__fakeLogout.release());
       await page.getByText('COME ABOARD').waitFor();
       assert.deepEqual(problems, []);
     } finally {

@@ -22,6 +22,7 @@ import { LaunchButton } from './LaunchButton';
 import { launchState, type LaunchState } from './launchState';
 import { useDownloadProgress } from './useDownloadProgress';
 import { useGameStatus } from './useGameStatus';
+import './HomeScreen.css';
 
 const rise = (i: number) => ({
   initial: { opacity: 0, y: 14 },
@@ -29,22 +30,22 @@ const rise = (i: number) => ({
   transition: { duration: 0.5, delay: i * 0.08, ease: EASE_OUT_EXPO },
 });
 
-// The status line's text and colour for what the launch button offers. An update being downloaded
-// keeps the update's colour.
+// The status line's text and colour (a class of HomeScreen.css) for what the launch button offers.
+// An update being downloaded keeps the update's colour.
 function statusLine(state: LaunchState, updateAvailable: boolean) {
   switch (state) {
     case 'running':
-      return { text: 'IN GAME', color: 'var(--success)' };
+      return { text: 'IN GAME', tone: 'success' };
     case 'installing':
-      return { text: 'DOWNLOADING', color: 'var(--text-dim)' };
+      return { text: 'DOWNLOADING', tone: 'dim' };
     case 'updating':
-      return { text: 'DOWNLOADING', color: updateAvailable ? 'var(--brass)' : 'var(--holo)' };
+      return { text: 'DOWNLOADING', tone: updateAvailable ? 'brass' : 'holo' };
     case 'update_available':
-      return { text: 'UPDATE READY', color: 'var(--brass)' };
+      return { text: 'UPDATE READY', tone: 'brass' };
     case 'ready':
-      return { text: 'READY TO PLAY', color: 'var(--holo)' };
+      return { text: 'READY TO PLAY', tone: 'holo' };
     case 'not_installed':
-      return { text: 'NOT INSTALLED', color: 'var(--text-dim)' };
+      return { text: 'NOT INSTALLED', tone: 'dim' };
   }
 }
 
@@ -119,44 +120,19 @@ export function HomeScreen({
   const line = statusLine(state, updateAvailable);
 
   return (
-    <div className="page home-screen" style={{ padding: 0, display: 'flex' }}>
-      <motion.aside
-        {...rise(0)}
-        style={{
-          width: 264,
-          flexShrink: 0,
-          borderRight: '1px solid var(--line)',
-          padding: '28px 24px',
-          display: 'flex',
-          flexDirection: 'column',
-          gap: 28,
-        }}
-      >
+    <div className="page home-screen">
+      <motion.aside {...rise(0)} className="home-side">
         <section>
-          <div className="section-label" style={{ marginBottom: 14 }}>
-            Commander
-          </div>
-          <div style={{ display: 'flex', alignItems: 'center', gap: 12 }}>
+          <div className="section-label home-commander-label">Commander</div>
+          <div className="home-commander">
             <ProductMark size={34} strokeWidth={1.3} innerOpacity={0.22} />
-            <span
-              data-testid="commander-name"
-              style={{
-                fontFamily: 'var(--font-display)',
-                fontSize: 12,
-                textTransform: 'uppercase',
-                minWidth: 0,
-                overflowWrap: 'anywhere', // between words where they fit, inside a word too long for the column
-                letterSpacing: 1.5,
-              }}
-            >
+            <span data-testid="commander-name" className="home-commander-name">
               {session.display_name}
             </span>
           </div>
         </section>
         <section>
-          <div className="section-label" style={{ marginBottom: 8 }}>
-            Your game
-          </div>
+          <div className="section-label home-game-label">Your game</div>
           <div className="telemetry-row">
             <span className="telemetry-label">Version</span>
             <span className="telemetry-value">
@@ -165,68 +141,46 @@ export function HomeScreen({
           </div>
           <div className="telemetry-row">
             <span className="telemetry-label">Status</span>
-            <span
-              className="telemetry-value"
-              data-testid="game-status"
-              style={{ color: line.color }}
-            >
+            <span className={`telemetry-value home-status-${line.tone}`} data-testid="game-status">
               {line.text}
             </span>
           </div>
         </section>
-        <div style={{ flex: 1 }} />
+        <div className="home-side-spacer" />
         <button type="button" className="btn" onClick={() => onNavigate('settings')}>
           Settings
         </button>
       </motion.aside>
 
-      <main style={{ flex: 1, overflowY: 'auto', overflowX: 'hidden', padding: '32px 40px' }}>
-        <motion.div {...rise(1)} style={{ marginBottom: 22 }}>
-          <div
-            style={{
-              fontFamily: 'var(--font-mono)',
-              fontSize: 10,
-              letterSpacing: 5,
-              color: 'var(--brass)',
-            }}
-          >
-            FLEET COMMAND UPLINK
-          </div>
-          <h1 style={{ fontSize: 34, letterSpacing: 7, lineHeight: 1.2, marginTop: 8 }}>
-            VELTRANE
-          </h1>
+      <main className="home-main">
+        <motion.div {...rise(1)} className="home-title">
+          <div className="home-kicker">FLEET COMMAND UPLINK</div>
+          <h1 className="home-heading">VELTRANE</h1>
         </motion.div>
         <motion.div {...rise(2)}>
           <LaunchButton state={state} onClick={() => void onClick()} progress={progress.percent} />
-          <Collapsible
-            show={downloading}
-            animateOnMount
-            duration={0.3}
-            ease={EASE_OUT_EXPO}
-            style={{ maxWidth: 420 }}
-          >
-            <div style={{ paddingTop: 20 }}>
+          <Collapsible show={downloading} animateOnMount duration={0.3} ease={EASE_OUT_EXPO}>
+            <div className="home-download">
               <DownloadStats active />
             </div>
           </Collapsible>
           {error !== null && (
-            <ErrorNotice style={{ maxWidth: 420, marginTop: 16 }}>
-              <span style={{ flex: 1 }}>{error}</span>
-              <button
-                type="button"
-                className="btn btn-ghost"
-                style={{ padding: '2px 8px', fontSize: 10 }}
-                onClick={clearErrors}
-              >
-                DISMISS
-              </button>
-            </ErrorNotice>
+            <div className="home-error">
+              <ErrorNotice>
+                <span className="home-error-text">{error}</span>
+                <button
+                  type="button"
+                  className="btn btn-ghost home-error-dismiss"
+                  onClick={clearErrors}
+                >
+                  DISMISS
+                </button>
+              </ErrorNotice>
+            </div>
           )}
         </motion.div>
-        <motion.section {...rise(3)} style={{ marginTop: 36 }}>
-          <div className="section-label" style={{ marginBottom: 16 }}>
-            Fleet dispatches
-          </div>
+        <motion.section {...rise(3)} className="home-news">
+          <div className="section-label home-news-label">Fleet dispatches</div>
           {newsFeed(session.access_token)}
         </motion.section>
       </main>

@@ -1,9 +1,9 @@
 const BADGES: Record<string, { badge: string; accent: string }> = {
-  update: { badge: 'badge-update', accent: 'var(--holo)' },
-  hotfix: { badge: 'badge-hotfix', accent: 'var(--brass)' },
-  announcement: { badge: 'badge-announcement', accent: 'var(--success)' },
-  event: { badge: 'badge-event', accent: '#d0a0ff' },
+  update: { badge: 'badge-update', accent: 'news-card-accent-update' },
+  hotfix: { badge: 'badge-hotfix', accent: 'news-card-accent-hotfix' },
+  announcement: { badge: 'badge-announcement', accent: 'news-card-accent-announcement' },
+  event: { badge: 'badge-event', accent: 'news-card-accent-event' },
 };
 
 export const newsBadgeClass = (category: string) => (BADGES[category] ?? BADGES.update).badge;
-export const newsAccentColor = (category: string) => (BADGES[category] ?? BADGES.update).accent;
+export const newsAccentClass = (category: string) => (BADGES[category] ?? BADGES.update).accent;
