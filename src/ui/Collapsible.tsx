@@ -1,5 +1,5 @@
 import { AnimatePresence, motion } from 'motion/react';
-import type { CSSProperties, ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import './Collapsible.css';
 
 // A block that grows from and shrinks to zero height as it comes and goes. `animateOnMount` also
@@ -9,7 +9,6 @@ export function Collapsible({
   show,
   children,
   className,
-  style,
   duration = 0.25,
   ease,
   animateOnMount = false,
@@ -18,7 +17,6 @@ export function Collapsible({
   show: boolean;
   children: ReactNode;
   className?: string;
-  style?: CSSProperties;
   duration?: number;
   ease?: [number, number, number, number];
   animateOnMount?: boolean;
@@ -33,7 +31,6 @@ export function Collapsible({
           exit={collapseOnExit ? { opacity: 0, height: 0 } : undefined}
           transition={ease === undefined ? { duration } : { duration, ease }}
           className={className === undefined ? 'collapsible' : `collapsible ${className}`}
-          style={style}
         >
           {children}
         </motion.div>

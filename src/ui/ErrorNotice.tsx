@@ -1,17 +1,15 @@
 import { motion } from 'motion/react';
-import type { CSSProperties, ReactNode } from 'react';
+import type { ReactNode } from 'react';
 
 // The red notice that says what went wrong; `fade` lets it fade in and out inside an
 // AnimatePresence. `className` adds the caller's classes for its place in a layout.
 export function ErrorNotice({
   children,
   className,
-  style,
   fade = false,
 }: {
   children: ReactNode;
   className?: string;
-  style?: CSSProperties;
   fade?: boolean;
 }) {
   const motionProps = fade
@@ -26,7 +24,6 @@ export function ErrorNotice({
     <motion.div
       className={className === undefined ? 'error-banner' : `error-banner ${className}`}
       role="alert"
-      style={style}
       {...motionProps}
     >
       {children}
