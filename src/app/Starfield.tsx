@@ -41,9 +41,9 @@ export function starColor(z: number): string {
 }
 
 // The twinkle advances once per drawn frame, and at rest the field is drawn at most this often:
-// the slow twinkle needs no more, and each drawn frame repaints the whole window. A pointer move is
-// drawn on the next display frame.
-export const STAR_FRAME_MS = 300;
+// each drawn frame repaints the whole window, which costs far more than the stars themselves, and a
+// twinkle step is too small to see on its own. A pointer move is drawn on the next display frame.
+export const STAR_FRAME_MS = 2_000;
 
 // The two faint nebula glows under the stars. They never change between frames, so they are
 // drawn once into a canvas of their own below the stars (and again when the window's size
