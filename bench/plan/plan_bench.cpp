@@ -1,15 +1,18 @@
 // check_for_updates on a large install, against an installed manifest that shares half of the
 // new build's files:
-//   plan_bench FILES                 reading installed_manifest.json (beside it, the same file
-//                                    through the Value tree), reading the new manifest's bytes,
-//                                    the plan and its totals by the launcher's index; beside
-//                                    them the plain per-file scan on a tenth of the files
+//   plan_bench FILES                 the check's own work once the new manifest's bytes are in
+//                                    (reading installed_manifest.json, reading the bytes with
+//                                    their path checks, the launcher gate and the totals) as one
+//                                    figure against the goal, then each part (beside the first,
+//                                    the same file through the Value tree); beside the index the
+//                                    plain per-file scan on a tenth of the files
 //   plan_bench FILES CDN_DIR CDN_URL the whole check_updates against a loopback CDN serving
 //                                    CDN_DIR (the build is written there first)
 // Figures are wall milliseconds, with the thread's CPU milliseconds in brackets (the fairer figure
 // on a busy machine); each is the best of a few rounds.
 
 #include "commands/game_builds/installed_manifest.hpp"
+#include "commands/game_builds/manifest_fetch.hpp"
 #include "commands/game_builds/update_check.hpp"
 #include "commands/game_builds/update_plan.hpp"
 #include "platform/files.hpp"
@@ -53,6 +56,13 @@ template <class Work> Timing best_of(int rounds, Work work) {
         best.cpu = std::min(best.cpu, thread_cpu_ms() - cpu);
     }
     return best;
+}
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 std::string shown(Timing t) {
@@ -135,19 +145,40 @@ int main(int argc, char** argv) {
     auto dir = fs::temp_directory_path() / "veltrane-bench-plan";
     fs::create_directories(dir);
     auto [remote, installed] = manifests(n);
-    std::ofstream(dir / "installed_manifest.json") << build_manifest_to_json(installed);
+    std::ofstream(installed_manifest_path(dir)) << build_manifest_to_json(installed);
     auto remote_text = build_manifest_to_json(remote);
+
+    // What check_updates does once latest.json and the manifest's bytes are in.
+    UpdateInfo whole_info;
+    auto whole = best_of(5, [&] {
+        auto on_disk = read_installed_manifest(dir);
+        auto fetched = manifest_from_body(remote_text);
+        if (!fetched || launcher_too_old(*fetched))
+            return;
+        auto t = update_plan_totals(*fetched, on_disk);
+        whole_info = {true,
+                      on_disk ? on_disk->version : "not installed",
+                      fetched->version,
+                      t.bytes,
+                      t.count,
+                      false,
+                      std::nullopt};
+    });
+    std::printf("%zu files: the whole check_for_updates past the transfers %.1f ms, cpu %.1f ms "
+                "(target <= 150 ms for both; load average %s), %llu files to update\n",
+                n, whole.wall, whole.cpu, load_average().c_str(),
+                static_cast<unsigned long long>(whole_info.files_to_update));
 
     std::optional<BuildManifest> read_back;
     auto read = best_of(3, [&] { read_back = read_installed_manifest(dir); });
     std::expected<BuildManifest, std::string> by_tree;
     auto tree = best_of(3, [&] {
-        auto text = platform::read_file(dir / "installed_manifest.json");
+        auto text = read_installed_manifest_text(dir);
         auto doc = json::parse(*text);
         by_tree = json::read_record(*doc, record_of(std::type_identity<BuildManifest>{}));
     });
     std::expected<BuildManifest, std::string> fetched;
-    auto parse_remote = best_of(3, [&] { fetched = build_manifest_from_json(remote_text); });
+    auto parse_remote = best_of(3, [&] { fetched = manifest_from_body(remote_text); });
     std::vector<ManifestFile> plan;
     auto planned = best_of(3, [&] { plan = plan_update_files(remote, read_back); });
     PlanTotals totals;
@@ -162,11 +193,6 @@ int main(int argc, char** argv) {
                 n, remote_text.size(), shown(parse_remote).c_str(), shown(planned).c_str(),
                 plan.size(), shown(summed).c_str(), static_cast<unsigned long long>(totals.count),
                 static_cast<unsigned long long>(totals.bytes));
-    std::printf("check_for_updates's share (installed manifest + totals): %.1f ms (cpu %.1f); "
-                "with the new manifest read: %.1f ms (cpu %.1f) (target <= 150 ms)\n",
-                read.wall + summed.wall, read.cpu + summed.cpu,
-                read.wall + summed.wall + parse_remote.wall,
-                read.cpu + summed.cpu + parse_remote.cpu);
 
     auto [small_remote, small_installed] = manifests(n / 10);
     PlanTotals indexed, scanned;

@@ -133,6 +133,30 @@ TEST_P(ScannerAgreesWithTheTree, OrHandsTheDocumentBack) {
         EXPECT_EQ(read->name, tree->name);
 }
 
+// Strings and keys are scanned eight bytes at a time: an escape, a multi-byte character, DEL, a
+// control byte or a stray byte is found wherever it falls within or across those words.
+TEST(JsonScanner, FindsEveryStopByteWhereverItFallsInALongString) {
+    const std::pair<std::string, bool> stops[] = {{"\\n", true},      {"\\\"", true},
+                                                  {"\xC3\xA9", true}, {"\x7F", true},
+                                                  {"\x01", false},    {"\xFF", false}};
+    for (std::size_t at = 0; at < 20; ++at)
+        for (const auto& [stop, valid] : stops) {
+            auto text = std::string(at, 'a') + stop + std::string(20 - at, 'b');
+            for (auto doc_text : {R"({"name":")" + text + R"(","size":1})",
+                                  R"({")" + text + R"(":1,"name":"a","size":1})"}) {
+                Sample fast;
+                json::Pull p(doc_text);
+                bool scanned = json::pull_record(p, sample_record(), fast) && p.finish();
+                auto doc = json::parse(doc_text);
+                EXPECT_EQ(scanned, valid) << doc_text;
+                ASSERT_EQ(doc.has_value(), valid) << doc_text;
+                if (valid) {
+                    EXPECT_EQ(fast.name, json::read_record(*doc, sample_record())->name);
+                }
+            }
+        }
+}
+
 std::string nested(int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') +
            std::string(static_cast<std::size_t>(depth), ']');

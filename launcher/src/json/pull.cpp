@@ -2,6 +2,7 @@
 
 #include "text/percent_encoding.hpp"
 
+#include <bit>
 #include <cstring>
 
 namespace veltrane::json {
@@ -13,6 +14,33 @@ bool is_space(char c) {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+bool plain_byte(unsigned char c) {
+    return c != '"' && c != '\\' && c >= 0x20 && c < 0x80;
+}
+
+// The end of the run of plain bytes at p (none of '"', '\\', a control byte or a byte above
+// 0x7F). Eight bytes at a time: hashes and paths are long runs. Of each flag word only the
+// lowest flag is sure (a borrow can raise false ones above it), and that is the one taken.
+const char* plain_run_end(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v; };
+        while (end - p >= 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, 8);
+            std::uint64_t stop = zero_bytes(w ^ (ones * '"')) | zero_bytes(w ^ (ones * '\\')) |
+                                 ((w - ones * 0x20) & ~w) | w;
+            stop &= highs;
+            if (stop != 0)
+                return p + std::countr_zero(stop) / 8;
+            p += 8;
+        }
+    }
+    while (p < end && plain_byte(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -150,10 +178,7 @@ bool Pull::next_key(std::string_view& key) {
         return fail();
     // A key without escapes is read in place; one with escapes is decoded into key_.
     const char* start = p_ + 1;
-    const char* q = start;
-    while (q < end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20 &&
-           static_cast<unsigned char>(*q) < 0x80)
-        ++q;
+    const char* q = plain_run_end(start, end_);
     if (q < end_ && *q == '"') {
         key = std::string_view(start, static_cast<std::size_t>(q - start));
         p_ = q + 1;
@@ -183,12 +208,7 @@ bool Pull::take_string(std::string* out) {
     ++p_;
     for (;;) {
         const char* run = p_;
-        while (p_ < end_) {
-            auto c = static_cast<unsigned char>(*p_);
-            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
-                break;
-            ++p_;
-        }
+        p_ = plain_run_end(p_, end_);
         if (out)
             out->append(run, static_cast<std::size_t>(p_ - run));
         if (p_ == end_)

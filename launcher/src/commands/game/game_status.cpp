@@ -1,6 +1,7 @@
 #include "commands/game/game_status.hpp"
 
 #include "commands/game_builds/install/install_journal.hpp"
+#include "commands/game_builds/installed_manifest.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "platform/files.hpp"
 
@@ -16,7 +17,7 @@ json::Ordered game_status_to_ordered(const GameStatus& s) {
 }
 
 std::optional<std::string> read_installed_version_text(const std::filesystem::path& install_dir) {
-    auto text = platform::read_file(install_dir / "installed_manifest.json");
+    auto text = read_installed_manifest_text(install_dir);
     if (!text)
         return std::nullopt;
     auto doc = json::parse(*text);

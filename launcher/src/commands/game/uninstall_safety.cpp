@@ -1,6 +1,7 @@
 #include "commands/game/uninstall_safety.hpp"
 
 #include "commands/game/path_rules.hpp"
+#include "commands/game_builds/installed_manifest.hpp"
 #include "commands/running/game_running.hpp"
 #include "config/app_identity.hpp"
 #include "platform/file_identity.hpp"
@@ -89,7 +90,7 @@ bool install_dir_deletable(const LauncherFolders& f) {
     bool launchers_own = is_same_or_inside(real, f.default_install_dir) ||
                          (f.launcher_data_dir && is_same_or_inside(real, *f.launcher_data_dir));
     return launchers_own || platform::metadata_readable(real / game_executable_name) ||
-           platform::metadata_readable(real / "installed_manifest.json") || is_empty_folder(real);
+           platform::metadata_readable(installed_manifest_path(real)) || is_empty_folder(real);
 }
 
 bool launcher_data_dir_deletable(const fs::path& dir, const LauncherFolders& folders) {

@@ -17,6 +17,8 @@ namespace veltrane {
 struct LatestInfo {
     std::string version;
     std::string manifest_url;
+
+    bool operator==(const LatestInfo&) const = default;
 };
 
 struct ManifestFile {

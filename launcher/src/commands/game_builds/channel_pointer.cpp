@@ -2,6 +2,7 @@
 
 #include "commands/game_builds/cdn_get.hpp"
 #include "commands/game_builds/manifest_fetch.hpp"
+#include "commands/game_builds/manifest_url.hpp"
 #include "text/http_status.hpp"
 
 #include <fmt/format.h>
@@ -49,6 +50,25 @@ fetch_channel_pointer(const http::Client& client, const std::string& url, Status
     if (!latest)
         return std::unexpected("Parse error: " + latest.error());
     return std::move(*latest);
+}
+
+std::expected<ChannelBuild, std::string>
+fetch_channel_build(const http::Client& client, std::string_view cdn_url, std::string_view channel,
+                    StatusRule rule, const std::function<bool(const LatestInfo&)>& wanted) {
+    auto latest = fetch_channel_pointer(client, channel_pointer_url(cdn_url, channel), rule);
+    if (!latest)
+        return std::unexpected(latest.error());
+    ChannelBuild build{std::move(*latest), std::nullopt};
+    if (!wanted(build.pointer))
+        return build;
+    auto url = resolve_manifest_url(cdn_url, build.pointer.manifest_url, channel);
+    if (!url)
+        return std::unexpected(url.error());
+    auto manifest = fetch_manifest(client, *url);
+    if (!manifest)
+        return std::unexpected(manifest.error());
+    build.manifest = std::move(*manifest);
+    return build;
 }
 
 } // namespace veltrane

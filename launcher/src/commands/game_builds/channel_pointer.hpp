@@ -1,10 +1,12 @@
 #pragma once
-// Fetching a channel's latest.json.
+// Fetching a channel's latest.json, and the build manifest it points to.
 
 #include "commands/game_builds/build_documents.hpp"
 #include "http/http_client.hpp"
 
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,17 @@ enum class StatusRule {
 // or is not a LatestInfo; bodies above 10485760 bytes are not read to their end).
 std::expected<LatestInfo, std::string>
 fetch_channel_pointer(const http::Client& client, const std::string& url, StatusRule rule);
+
+struct ChannelBuild {
+    LatestInfo pointer;
+    std::optional<BuildManifest> manifest; // absent when the caller declined it
+};
+
+// The channel's pointer ("{cdn_url}/{channel}/latest.json"), then, when `wanted` asks for it on
+// seeing the pointer, the manifest that the pointer's manifest_url names (resolve_manifest_url,
+// fetch_manifest). A failure is the failing step's error, unchanged.
+std::expected<ChannelBuild, std::string>
+fetch_channel_build(const http::Client& client, std::string_view cdn_url, std::string_view channel,
+                    StatusRule rule, const std::function<bool(const LatestInfo&)>& wanted);
 
 } // namespace veltrane

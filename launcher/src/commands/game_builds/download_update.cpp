@@ -9,9 +9,7 @@
 #include "commands/game_builds/install/owned_folders.hpp"
 #include "commands/game_builds/install/staged_install.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
-#include "commands/game_builds/manifest_fetch.hpp"
 #include "commands/game_builds/manifest_paths.hpp"
-#include "commands/game_builds/manifest_url.hpp"
 #include "commands/game_builds/update_plan.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
@@ -75,16 +73,11 @@ std::expected<std::string, std::string> download_steps(const UpdateContext& cont
     if (auto r = recover_interrupted_install(context.install_dir); !r)
         return std::unexpected(r.error());
 
-    auto latest = fetch_channel_pointer(
-        context.client, channel_pointer_url(context.cdn_url, channel), StatusRule::ignore);
-    if (!latest)
-        return std::unexpected(latest.error());
-    auto url = resolve_manifest_url(context.cdn_url, latest->manifest_url, channel);
-    if (!url)
-        return std::unexpected(url.error());
-    auto manifest = fetch_manifest(context.client, *url);
-    if (!manifest)
-        return std::unexpected(manifest.error());
+    auto build = fetch_channel_build(context.client, context.cdn_url, channel, StatusRule::ignore,
+                                     [](const LatestInfo&) { return true; });
+    if (!build)
+        return std::unexpected(build.error());
+    auto& manifest = build->manifest;
     if (launcher_too_old(*manifest))
         return std::unexpected(fmt::format("This game version requires launcher v{} or newer. "
                                            "Please update your launcher first.",

@@ -16,8 +16,12 @@ fs::path installed_manifest_path() {
     return installed_manifest_path(resolve_install_path());
 }
 
+std::expected<std::string, std::string> read_installed_manifest_text(const fs::path& install_dir) {
+    return platform::read_file(installed_manifest_path(install_dir));
+}
+
 std::optional<BuildManifest> read_installed_manifest(const fs::path& install_dir) {
-    auto text = platform::read_file(installed_manifest_path(install_dir));
+    auto text = read_installed_manifest_text(install_dir);
     if (!text)
         return std::nullopt;
     // The parser refuses bytes that are not UTF-8 anywhere in the document.

@@ -19,6 +19,11 @@ std::filesystem::path installed_manifest_path(const std::filesystem::path& insta
 // In the install folder of the settings (resolve_install_path).
 std::filesystem::path installed_manifest_path();
 
+// The bytes of installed_manifest.json: the one read of the file, shared by the record reader
+// below, the game status's version and the install journal's commit test.
+std::expected<std::string, std::string>
+read_installed_manifest_text(const std::filesystem::path& install_dir);
+
 // Absent when the file is missing, unreadable, not UTF-8 or not a valid BuildManifest.
 std::optional<BuildManifest> read_installed_manifest(const std::filesystem::path& install_dir);
 std::optional<BuildManifest> read_installed_manifest();

@@ -51,6 +51,10 @@ std::expected<BuildManifest, std::string> fetch_manifest(const http::Client& cli
         return std::unexpected(
             (result.error().after_head ? "Manifest read error: " : "Manifest fetch error: ") +
             result.error().message);
+    return manifest_from_body(body);
+}
+
+std::expected<BuildManifest, std::string> manifest_from_body(std::string_view body) {
     auto manifest = build_manifest_from_json(body);
     if (!manifest)
         return std::unexpected("Manifest parse error: " + manifest.error());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace veltrane {
 
@@ -14,5 +15,8 @@ inline constexpr std::uint64_t MAX_MANIFEST_BYTES = 10485760; // 10 MiB
 
 std::expected<BuildManifest, std::string> fetch_manifest(const http::Client& client,
                                                          const std::string& url);
+
+// A received body read as a BuildManifest ("Manifest parse error: {}"), every file path checked.
+std::expected<BuildManifest, std::string> manifest_from_body(std::string_view body);
 
 } // namespace veltrane

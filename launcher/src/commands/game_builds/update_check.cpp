@@ -2,8 +2,6 @@
 
 #include "commands/game_builds/channel_pointer.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
-#include "commands/game_builds/manifest_fetch.hpp"
-#include "commands/game_builds/manifest_url.hpp"
 #include "commands/game_builds/update_plan.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "config/app_identity.hpp"
@@ -45,25 +43,22 @@ bool launcher_too_old(const BuildManifest& manifest) {
 std::expected<UpdateInfo, std::string> check_updates(const UpdateContext& context,
                                                      std::string_view requested) {
     auto channel = known_channel(requested);
-    auto latest = fetch_channel_pointer(
-        context.client, channel_pointer_url(context.cdn_url, channel), StatusRule::refuse_failures);
-    if (!latest)
-        return std::unexpected(latest.error());
-
-    auto installed = read_installed_manifest(context.install_dir);
+    std::optional<BuildManifest> installed;
     UpdateInfo info;
+    // The installed build is read once the pointer is in: the same version needs no manifest.
+    auto build = fetch_channel_build(context.client, context.cdn_url, channel,
+                                     StatusRule::refuse_failures, [&](const LatestInfo& latest) {
+                                         installed = read_installed_manifest(context.install_dir);
+                                         return !installed || installed->version != latest.version;
+                                     });
+    if (!build)
+        return std::unexpected(build.error());
     info.current_version = installed ? installed->version : "not installed";
-    if (installed && installed->version == latest->version) {
-        info.latest_version = latest->version;
+    if (!build->manifest) {
+        info.latest_version = build->pointer.version;
         return info;
     }
-
-    auto url = resolve_manifest_url(context.cdn_url, latest->manifest_url, channel);
-    if (!url)
-        return std::unexpected(url.error());
-    auto manifest = fetch_manifest(context.client, *url);
-    if (!manifest)
-        return std::unexpected(manifest.error());
+    const auto& manifest = build->manifest;
 
     info.available = true;
     info.latest_version = manifest->version;

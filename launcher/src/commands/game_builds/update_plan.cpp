@@ -1,33 +1,60 @@
 #include "commands/game_builds/update_plan.hpp"
 
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace veltrane {
 namespace {
 
-// (path, hash) pairs of the installed build in an open-addressing table of indices; looking a
-// remote file up there gives the same plan as a scan of the installed list.
+// A hash of a text taken eight bytes at a time: paths and hex digests are long, and hashing them
+// byte by byte was a good part of a big plan.
+std::uint64_t text_hash(std::string_view text, std::uint64_t seed) {
+    std::uint64_t h = seed ^ (text.size() * 0x9e3779b97f4a7c15ULL);
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 31;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, text.size() - i);
+    h = (h ^ w) * 0x94d049bb133111ebULL;
+    return h ^ (h >> 29);
+}
+
+std::uint64_t file_key(const ManifestFile& f) {
+    return text_hash(f.path, text_hash(f.hash_sha256, 0));
+}
+
+// (path, hash) pairs of the installed build in an open-addressing table; looking a remote file up
+// there gives the same plan as a scan of the installed list. Each slot keeps the pair's full
+// hash, so a probe reads the installed entry only when the hashes agree.
 class InstalledIndex {
   public:
     explicit InstalledIndex(const BuildManifest& installed) : files_(installed.files) {
         std::size_t size = 16;
         while (size < files_.size() * 2)
             size *= 2;
-        slots_.assign(size, 0);
+        mask_ = size - 1;
+        slots_.assign(size, Slot{});
         for (std::size_t i = 0; i < files_.size(); ++i) {
-            auto slot = first_slot(files_[i].path, files_[i].hash_sha256);
-            while (slots_[slot] != 0)
-                slot = (slot + 1) & (slots_.size() - 1);
-            slots_[slot] = i + 1;
+            auto key = file_key(files_[i]);
+            auto slot = key & mask_;
+            while (slots_[slot].file != 0)
+                slot = (slot + 1) & mask_;
+            slots_[slot] = {key, i + 1};
         }
     }
 
     bool contains(const ManifestFile& f) const {
-        for (auto slot = first_slot(f.path, f.hash_sha256); slots_[slot] != 0;
-             slot = (slot + 1) & (slots_.size() - 1)) {
-            const auto& g = files_[slots_[slot] - 1];
+        auto key = file_key(f);
+        for (auto slot = key & mask_; slots_[slot].file != 0; slot = (slot + 1) & mask_) {
+            if (slots_[slot].key != key)
+                continue;
+            const auto& g = files_[slots_[slot].file - 1];
             if (g.hash_sha256 == f.hash_sha256 && g.path == f.path)
                 return true;
         }
@@ -35,14 +62,13 @@ class InstalledIndex {
     }
 
   private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::size_t file = 0; // index + 1 into files_; 0: empty
+    };
     const std::vector<ManifestFile>& files_;
-    std::vector<std::size_t> slots_; // index + 1 into files_; 0: empty
-
-    std::size_t first_slot(std::string_view path, std::string_view hash) const {
-        auto h = std::hash<std::string_view>{}(hash);
-        h ^= std::hash<std::string_view>{}(path) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        return h & (slots_.size() - 1);
-    }
+    std::vector<Slot> slots_;
+    std::uint64_t mask_ = 0;
 };
 
 template <class Visit>

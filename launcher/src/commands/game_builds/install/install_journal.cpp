@@ -124,7 +124,7 @@ std::expected<void, std::string> remove_install_journal(const fs::path& rollback
 bool journal_committed(const InstallJournal& journal) {
     if (journal.committed_sha256.empty())
         return false;
-    auto text = platform::read_file(installed_manifest_path(path_from_text(journal.install_dir)));
+    auto text = read_installed_manifest_text(path_from_text(journal.install_dir));
     return text && platform::sha256_hex(*text) == journal.committed_sha256;
 }
 
