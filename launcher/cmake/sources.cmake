@@ -63,6 +63,8 @@ set(core_sources
     src/http/http_client.cpp
     src/http/response_head.cpp
     src/http/transfer.cpp
+    src/http/transfer_group.cpp
+    src/http/url_parts.cpp
     src/json/parse.cpp
     src/json/pull.cpp
     src/json/record.cpp

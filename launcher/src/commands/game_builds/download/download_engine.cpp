@@ -3,13 +3,12 @@
 #include "commands/game_builds/cdn_get.hpp"
 #include "commands/game_builds/download/file_sink.hpp"
 #include "commands/game_builds/install/owned_folders.hpp"
-#include "http/transfer.hpp"
+#include "http/transfer_group.hpp"
 #include "platform/files.hpp"
 #include "text/http_status.hpp"
 #include "text/path_text.hpp"
 
 #include <condition_variable>
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <functional>
 #include <map>
@@ -37,6 +36,8 @@ namespace {
 // Bytes received and not yet written, across the run's files: enough to keep every writer busy
 // while the transfers go on, small beside the memory figure the launcher keeps to.
 constexpr std::size_t sink_budget_bytes = 32u << 20;
+// The pieces a body arrives in: large ones mean fewer hand-overs to the sinks.
+constexpr std::size_t body_piece_bytes = 128u << 10;
 
 struct JobFailure {
     bool fault = false; // an internal fault, not a failure of the file itself
@@ -57,7 +58,7 @@ bool is_zstd(const ManifestFile& file) {
 struct Transfer {
     std::size_t index = 0;
     const DownloadJob* job = nullptr;
-    std::optional<http::Transfer> http;
+    http::TransferId id = 0;
     std::function<std::shared_ptr<FileSink>()> open_sink;
     std::shared_ptr<FileSink> sink;
     SinkBudget* budget = nullptr;
@@ -92,19 +93,16 @@ class Engine {
            DownloadCounters& counters, std::size_t parallel)
         : client_(client), jobs_(jobs), counters_(counters),
           parallel_(parallel == 0 ? 1 : parallel), results_(jobs.size()), cutoff_(jobs.size()),
-          budget_(sink_budget_bytes), multi_(curl_multi_init()) {}
+          budget_(sink_budget_bytes),
+          group_(http::TransferGroup::create(parallel_, body_piece_bytes)) {}
 
-    ~Engine() {
-        if (multi_)
-            curl_multi_cleanup(multi_);
-    }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     // Every job's digest, or the first failure in job order.
     std::expected<std::vector<std::string>, JobFailure> run() {
-        if (!multi_)
-            return std::unexpected(JobFailure{true, "cannot create a transfer group"});
+        if (!group_)
+            return std::unexpected(JobFailure{true, group_.error()});
         std::optional<JobFailure> first;
         for (;;) {
             collect_finished();
@@ -117,13 +115,11 @@ class Engine {
                 break;
             }
             start_more();
-            int running = 0;
-            curl_multi_perform(multi_, &running);
             settled_ = false;
-            take_messages();
+            group_->perform();
             if (settled_ || has_finished())
                 continue;
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            group_->wait(std::chrono::milliseconds(1000));
         }
         stop_everything();
         if (first)
@@ -144,7 +140,6 @@ class Engine {
     std::size_t next_ = 0;     // the next job to start
     std::size_t resolved_ = 0; // every job before it succeeded
     std::size_t cutoff_;       // the earliest failed job; later ones are not worth finishing
-    std::size_t busy_ = 0;     // transfers under way: at most `parallel_`
     std::size_t live_ = 0;     // jobs started whose file is not yet done: the writers at work
     bool settled_ = false;     // a job ended since the last look
     std::map<std::size_t, std::unique_ptr<Transfer>> transfers_;
@@ -156,7 +151,8 @@ class Engine {
     std::condition_variable idle_;
     std::vector<std::pair<std::size_t, FileSink::Outcome>> finished_;
     std::size_t outstanding_ = 0; // sinks that have not reported
-    CURLM* multi_;
+    // Declared last: it goes first, while the transfers its handlers point to still live.
+    std::expected<http::TransferGroup, std::string> group_;
 
     void settle(std::size_t index, JobOutcome outcome) {
         if (results_[index])
@@ -174,7 +170,7 @@ class Engine {
     // another transfer takes the place meanwhile. The writers are bounded too (twice the
     // transfers), so a slow disk holds the network back rather than filling memory.
     void start_more() {
-        while (busy_ < parallel_ && live_ < 2 * parallel_ && next_ < cutoff_) {
+        while (group_->has_room() && live_ < 2 * parallel_ && next_ < cutoff_) {
             std::size_t i = next_++;
             if (auto started = start(i); !started)
                 settle(i, std::unexpected(started.error()));
@@ -196,21 +192,21 @@ class Engine {
         request.url = fmt::format("{}/{}", job.base_url, job.file.download_url);
         request.long_transfer = true;
         request.max_redirects = cdn_max_redirects;
-        auto prepared = http::prepare(
+        auto id = group_->add(
             client_, request,
             {[t = t.get()](const http::ResponseHead& head) { return t->take_head(head); },
-             [t = t.get()](std::string_view chunk) { return t->take_chunk(chunk); }});
-        if (!prepared)
-            return std::unexpected(JobFailure{
-                false, fmt::format("Download error for {}: {}", job.file.path, prepared.error())});
-        t->http = std::move(*prepared);
-        CURL* h = t->http->handle();
-        curl_easy_setopt(h, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 128L * 1024);
-        if (curl_multi_add_handle(multi_, h) != CURLM_OK)
-            return std::unexpected(JobFailure{true, "cannot start the transfer"});
+             [t = t.get()](std::string_view chunk) { return t->take_chunk(chunk); }},
+            [this, i](std::expected<long, http::Failure> outcome) {
+                complete(i, std::move(outcome));
+            });
+        if (!id && id.error().internal)
+            return std::unexpected(JobFailure{true, id.error().message});
+        if (!id)
+            return std::unexpected(
+                JobFailure{false, fmt::format("Download error for {}: {}", job.file.path,
+                                              id.error().message)});
+        t->id = *id;
         transfers_.emplace(i, std::move(t));
-        ++busy_;
         ++live_;
         return {};
     }
@@ -228,30 +224,16 @@ class Engine {
                 finished_.emplace_back(index, std::move(outcome));
                 --outstanding_;
                 idle_.notify_all();
-                curl_multi_wakeup(multi_); // under the lock: the engine outlives this call
+                group_->wake(); // under the lock: the engine outlives this call
             });
         sinks_.emplace(index, sink);
         return sink;
     }
 
-    void take_messages() {
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
-            if (msg->msg != CURLMSG_DONE)
-                continue;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-            CURLcode rc = msg->data.result;
-            curl_multi_remove_handle(multi_, msg->easy_handle);
-            complete(t->index, rc);
-        }
-    }
-
-    void complete(std::size_t index, CURLcode rc) {
+    // The transfer of job `index` has ended, and left the group.
+    void complete(std::size_t index, std::expected<long, http::Failure> outcome) {
         auto node = transfers_.extract(index);
         Transfer& t = *node.mapped();
-        --busy_;
-        auto outcome = t.http->outcome(rc);
         std::optional<std::string> error = t.failure;
         if (!error && !outcome)
             error =
@@ -291,9 +273,8 @@ class Engine {
             }
             // A file that failed while its body still arrives: the transfer stops here.
             if (auto it = transfers_.find(index); it != transfers_.end()) {
-                curl_multi_remove_handle(multi_, it->second->http->handle());
+                group_->remove(it->second->id);
                 transfers_.erase(it);
-                --busy_;
             }
             settle(index, failed(std::move(outcome.error())));
         }
@@ -302,10 +283,9 @@ class Engine {
     // Stops the transfers and the writing of every job after `index`.
     void cancel_after(std::size_t index) {
         for (auto it = transfers_.upper_bound(index); it != transfers_.end();) {
-            curl_multi_remove_handle(multi_, it->second->http->handle());
+            group_->remove(it->second->id);
             if (!it->second->sink)
                 --live_;
-            --busy_;
             it = transfers_.erase(it);
         }
         for (auto it = sinks_.upper_bound(index); it != sinks_.end(); ++it)
@@ -315,7 +295,7 @@ class Engine {
     // Nothing that the run started outlives it.
     void stop_everything() {
         for (auto& [index, t] : transfers_)
-            curl_multi_remove_handle(multi_, t->http->handle());
+            group_->remove(t->id);
         transfers_.clear();
         for (auto& [index, sink] : sinks_)
             sink->cancel();

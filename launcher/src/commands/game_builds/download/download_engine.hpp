@@ -1,6 +1,6 @@
 #pragma once
 // The download engine: every planned file fetched into the staging folder, at most four transfers
-// at once on one libcurl multi handle driven by the calling thread. The transfer thread only
+// at once in one transfer group of http/ driven by the calling thread. The transfer thread only
 // receives: each body goes chunk by chunk to its file's sink on the blocking-work pool, which
 // decompresses (".zst"), hashes and writes it to "{name}.kess-dl" beside the destination, counts
 // it as written and renames the complete file into place (file_sink.hpp).
