@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
 import type { GameStatus } from '../types';
 import { pollGameStatus, useGameWork } from '../gameWork/downloadTracker';
+import { useCommand } from '../hooks/useCommand';
+import { usePolling } from '../hooks/usePolling';
 
 export const STATUS_POLL_MS = 3_000;
 export const STATUS_POLL_RUNNING_MS = 8_000;
@@ -16,34 +17,13 @@ const INITIAL_STATUS: GameStatus = {
 // the page's last known one (kept by the game-work store), so a view built anew shows it at once.
 export function useGameStatus() {
   const status = useGameWork().status ?? INITIAL_STATUS;
-  const [error, setError] = useState<string | null>(null);
-  const alive = useRef(true);
-
-  const refresh = useCallback(async () => {
-    try {
-      await pollGameStatus();
-      if (alive.current) setError(null);
-    } catch (e) {
-      if (alive.current) setError(typeof e === 'string' ? e : String(e));
-    }
-  }, []);
-
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-
+  const poll = useCommand(pollGameStatus);
+  const error = poll.failed
+    ? typeof poll.error === 'string'
+      ? poll.error
+      : String(poll.error)
+    : null;
   // Restarted whenever running changes: one poll at once, then the timer with the new period.
-  useEffect(() => {
-    void refresh();
-    const timer = setInterval(
-      () => void refresh(),
-      status.running ? STATUS_POLL_RUNNING_MS : STATUS_POLL_MS,
-    );
-    return () => clearInterval(timer);
-  }, [status.running, refresh]);
-
-  return { status, error, refresh };
+  usePolling(poll.run, status.running ? STATUS_POLL_RUNNING_MS : STATUS_POLL_MS);
+  return { status, error, refresh: poll.run };
 }

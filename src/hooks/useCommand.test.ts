@@ -31,7 +31,7 @@ describe('useCommand', () => {
       replies[1].reject('offline');
       outcome = await reload;
     });
-    expect(outcome).toEqual({ ok: false, error: 'offline' });
+    expect(outcome).toEqual({ ok: false, error: 'offline', current: true });
     expect(result.current).toMatchObject({ data: 'one', error: 'offline', failed: true });
   });
 
@@ -46,8 +46,8 @@ describe('useCommand', () => {
     });
     await act(async () => replies[1].resolve('from b'));
     await act(async () => replies[0].resolve('from a'));
-    expect(await older).toBeNull();
-    expect(await newer).toEqual({ ok: true, data: 'from b' });
+    expect(await older).toEqual({ ok: true, data: 'from a', current: false });
+    expect(await newer).toEqual({ ok: true, data: 'from b', current: true });
     expect(result.current).toMatchObject({ data: 'from b', pending: false });
   });
 
@@ -66,7 +66,7 @@ describe('useCommand', () => {
       replies[0].resolve('early');
       replies[1].resolve('late');
     });
-    expect(await late).toBeNull();
+    expect(await late).toEqual({ ok: true, data: 'late', current: false });
     expect(seen).toHaveLength(renders);
   });
 });

@@ -1,7 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-// How one call ended, for a caller that goes on after it.
-export type Settled<T> = { ok: true; data: T } | { ok: false; error: unknown };
+// How one call ended, for a caller that goes on after it. `current`: the answer still counts for
+// the view (it is mounted and made no newer call); work of the page goes on either way, the view's
+// own follow-ups only when it is true.
+export type Outcome<T> = ({ ok: true; data: T } | { ok: false; error: unknown }) & {
+  current: boolean;
+};
 
 export interface CommandCall<A extends unknown[], T> {
   // The last call's reply; kept while a newer call runs and when it fails.
@@ -10,11 +14,11 @@ export interface CommandCall<A extends unknown[], T> {
   error: unknown;
   failed: boolean;
   pending: boolean;
-  // Calls the command. Answers how it ended, or null when the answer no longer counts: the view
-  // is gone or a newer call was made meanwhile. Never rejects.
-  run: (...args: A) => Promise<Settled<T> | null>;
+  // Calls the command and answers how it ended; never rejects. Only a current answer changes the
+  // held reply, failure and pending.
+  run: (...args: A) => Promise<Outcome<T>>;
   // Calls the command again with the last call's arguments (those given at mount at first).
-  reload: () => Promise<Settled<T> | null>;
+  reload: () => Promise<Outcome<T>>;
 }
 
 interface Held<T> {
@@ -43,24 +47,21 @@ export function useCommand<A extends unknown[], T>(
   const calls = useRef(0);
   const mounted = useRef(false);
 
-  const run = useCallback(async (...args: A): Promise<Settled<T> | null> => {
+  const run = useCallback(async (...args: A): Promise<Outcome<T>> => {
     const call = ++calls.current;
     lastArgs.current = args;
-    const counts = () => mounted.current && call === calls.current;
     setHeld((h) => (h.pending ? h : { ...h, pending: true }));
-    let settled: Settled<T>;
+    let data: T;
     try {
-      settled = { ok: true, data: await latest.current(...args) };
+      data = await latest.current(...args);
     } catch (error) {
-      settled = { ok: false, error };
+      const current = mounted.current && call === calls.current;
+      if (current) setHeld((h) => ({ data: h.data, error, failed: true, pending: false }));
+      return { ok: false, error, current };
     }
-    if (!counts()) return null;
-    setHeld((h) =>
-      settled.ok
-        ? { data: settled.data, error: undefined, failed: false, pending: false }
-        : { data: h.data, error: settled.error, failed: true, pending: false },
-    );
-    return settled;
+    const current = mounted.current && call === calls.current;
+    if (current) setHeld({ data, error: undefined, failed: false, pending: false });
+    return { ok: true, data, current };
   }, []);
 
   const reload = useCallback(() => run(...((lastArgs.current ?? []) as A)), [run]);
