@@ -350,7 +350,7 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
       storedToken: 'stored-1',
       installed: true,
       session: { ...baseConfig.session, display_name: name },
-      logoutDelayMs: 3_000,
+      logoutDelayMs: 8_000,
     });
     try {
       await page.getByText('ENTER THE FRAY').waitFor();
