@@ -1,6 +1,6 @@
+import { useCallback, useState } from 'react';
 import type { GameStatus } from '../types';
 import { pollGameStatus, useGameWork } from '../gameWork/downloadTracker';
-import { useCommand } from '../hooks/useCommand';
 import { usePolling } from '../hooks/usePolling';
 
 export const STATUS_POLL_MS = 3_000;
@@ -15,15 +15,20 @@ const INITIAL_STATUS: GameStatus = {
 
 // Polls get_game_status: at once, then every 3 s, or every 8 s while the game runs. The status is
 // the page's last known one (kept by the game-work store), so a view built anew shows it at once.
+// Polls do not wait for each other; each reply, as it arrives, sets or clears the failure text (a
+// reply after the unmount changes nothing: the view's state is gone).
 export function useGameStatus() {
   const status = useGameWork().status ?? INITIAL_STATUS;
-  const poll = useCommand(pollGameStatus);
-  const error = poll.failed
-    ? typeof poll.error === 'string'
-      ? poll.error
-      : String(poll.error)
-    : null;
+  const [error, setError] = useState<string | null>(null);
+  const refresh = useCallback(async () => {
+    try {
+      await pollGameStatus();
+      setError(null);
+    } catch (e) {
+      setError(typeof e === 'string' ? e : String(e));
+    }
+  }, []);
   // Restarted whenever running changes: one poll at once, then the timer with the new period.
-  usePolling(poll.run, status.running ? STATUS_POLL_RUNNING_MS : STATUS_POLL_MS);
-  return { status, error, refresh: poll.run };
+  usePolling(refresh, status.running ? STATUS_POLL_RUNNING_MS : STATUS_POLL_MS, { overlap: true });
+  return { status, error, refresh };
 }

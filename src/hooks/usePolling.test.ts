@@ -52,6 +52,13 @@ describe('usePolling', () => {
     expect(poll).toHaveBeenCalledTimes(3);
   });
 
+  it('with overlap polls on time while earlier polls have not answered', async () => {
+    const poll = vi.fn(() => new Promise<void>(() => {}));
+    renderHook(() => usePolling(poll, 1_000, { overlap: true }));
+    await advance(3_000);
+    expect(poll).toHaveBeenCalledTimes(4);
+  });
+
   it('with pauseWhileHidden skips the periods while the page is hidden', async () => {
     const hidden = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
     const poll = vi.fn(() => Promise.resolve());
