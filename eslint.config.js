@@ -34,7 +34,7 @@ const boundary = (dir, forbidden) => ({
           {
             group: folders(forbidden),
             message:
-              'Feature folders are composed by src/app only; share through src/ui, src/gameWork or src/types.',
+              'Feature folders are composed by src/app only; share through src/ui, src/gameWork, src/hooks or src/types.',
           },
         ],
       },

@@ -38,7 +38,8 @@ export function LauncherApp() {
   useEffect(() => {
     startMusic();
     const timer = setTimeout(() => void runSelfUpdate(), SILENT_SELF_UPDATE_DELAY_MS);
-    // The page takes no action on "update-available": the home view runs its own check.
+    // The page takes no action on "update-available": the home view runs its own check. Unlike a
+    // command's answer, a subscription that arrives after the unmount is not dropped but stopped.
     let stop: (() => Promise<void>) | null = null;
     let alive = true;
     listen('update-available', () => {}).then(

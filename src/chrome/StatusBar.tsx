@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import { useCommand } from '../hooks/useCommand';
 import { getAppVersion } from '../shell-api';
 import { useOnline } from './useOnline';
 import './StatusBar.css';
@@ -11,20 +12,13 @@ export const formatClock = (d: Date = new Date()) =>
 // The bottom bar: network state, launcher version and a clock.
 export function StatusBar() {
   const online = useOnline();
-  const [version, setVersion] = useState('');
+  const app = useCommand(getAppVersion, []);
+  const version = app.failed ? '?.?.?' : app.data === undefined ? '' : String(app.data);
   const [clock, setClock] = useState(() => formatClock());
 
   useEffect(() => {
-    let alive = true;
-    getAppVersion().then(
-      (v) => alive && setVersion(String(v)),
-      () => alive && setVersion('?.?.?'),
-    );
     const timer = setInterval(() => setClock(formatClock()), CLOCK_REFRESH_MS);
-    return () => {
-      alive = false;
-      clearInterval(timer);
-    };
+    return () => clearInterval(timer);
   }, []);
 
   return (

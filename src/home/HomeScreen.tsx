@@ -1,6 +1,7 @@
 import { motion } from 'motion/react';
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { checkForUpdates, launchGame } from '../api/commands';
+import { useCommand } from '../hooks/useCommand';
 import { ProductMark } from '../ui/ProductMark';
 import { EASE_OUT_EXPO } from '../motion/easing';
 import { useToast } from '../toast/toastContext';
@@ -70,16 +71,9 @@ export function HomeScreen({
   // A launch failure is this view's own; a download failure is kept by the store across views.
   const [launchError, setLaunchError] = useState<string | null>(null);
   const error = launchError ?? work.downloadError;
-  const alive = useRef(true);
+  const { run: launch } = useCommand(launchGame);
   const { progress } = useDownloadProgress(downloading);
   const channel = settings.build_channel;
-
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
 
   useEffect(() => {
     checkForUpdates(channel).then(
@@ -109,13 +103,11 @@ export function HomeScreen({
       startDownload(channel).catch(() => {});
       return;
     }
-    try {
-      await launchGame(session.access_token, session.refresh_token);
-      addToast('Game client launched. Good hunting, Commander.', 'info');
-    } catch (e) {
-      if (alive.current) setLaunchError(failureText(e, 'Failed to launch game.'));
-    }
-  }, [status.running, status.installed, updateAvailable, channel, addToast, session]);
+    const launched = await launch(session.access_token, session.refresh_token);
+    if (launched.ok) addToast('Game client launched. Good hunting, Commander.', 'info');
+    else if (launched.current)
+      setLaunchError(failureText(launched.error, 'Failed to launch game.'));
+  }, [status.running, status.installed, updateAvailable, channel, addToast, session, launch]);
 
   const line = statusLine(state, updateAvailable);
 

@@ -1,6 +1,7 @@
 import { motion } from 'motion/react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { fetchNews } from '../api/commands';
+import { useCommand } from '../hooks/useCommand';
 import type { NewsItem } from '../types';
 import { newsAccentClass, newsBadgeClass } from './newsBadge';
 import { NewsMarkdown } from './NewsMarkdown';
@@ -88,26 +89,11 @@ function NewsCard({ item, index }: { item: NewsItem; index: number }) {
 // The home view's news cards, fetched once each time the feed is shown, as the signed-in session
 // when there is one.
 export function NewsFeed({ accessToken }: { accessToken?: string } = {}) {
-  const [items, setItems] = useState<NewsItem[]>([]);
-  const [loading, setLoading] = useState(true);
+  // Once per showing: a renewed token does not reload the feed.
+  const news = useCommand(fetchNews, [NEWS_LIMIT, accessToken]);
+  const items = Array.isArray(news.data) ? news.data : [];
 
-  useEffect(() => {
-    let alive = true;
-    fetchNews(NEWS_LIMIT, accessToken)
-      .catch(() => [] as NewsItem[])
-      .then((list) => {
-        if (!alive) return;
-        setItems(Array.isArray(list) ? list : []);
-        setLoading(false);
-      });
-    return () => {
-      alive = false;
-    };
-    // Once per showing: a renewed token does not reload the feed.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
-
-  if (loading) return <NewsSkeleton />;
+  if (news.pending) return <NewsSkeleton />;
   if (items.length === 0) return <NewsEmptyState />;
   return (
     <div className="news-feed">

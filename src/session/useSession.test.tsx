@@ -138,6 +138,29 @@ describe('useSession', () => {
     expect(bridge.callsOf('plugin:store|delete')).toEqual([{ rid: 3, key: 'refresh_token' }]);
   });
 
+  it.each([
+    [
+      'answers',
+      (p: ReturnType<typeof deferred>) => p.resolve(sampleSession({ refresh_token: 'late' })),
+    ],
+    ['fails', (p: ReturnType<typeof deferred>) => p.reject('Network error: timeout')],
+  ])(
+    'a restore that %s after the unmount keeps the stored token and schedules nothing',
+    async (_label, settle) => {
+      const pending = deferred();
+      const { bridge, peek } = setup({ protectedToken: 'stored-1' }, () => pending.promise);
+      const { unmount } = renderHook(() => useSession());
+      await advance(0);
+      expect(bridge.callsOf('get_session')).toHaveLength(1);
+      unmount();
+      await act(async () => settle(pending));
+      await advance(7_200_000);
+      expect(bridge.callsOf('get_session')).toHaveLength(1);
+      expect(peek().protectedToken).toBe('stored-1');
+      expect(bridge.callsOf('plugin:token-store|clear')).toEqual([]);
+    },
+  );
+
   it('retries a failed renewal with doubling waits and signs out on the tenth failure', async () => {
     const { bridge, peek } = setup(undefined, () => {
       throw 'Session expired. Please log in again.';

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { authGetSession } from '../api/commands';
+import { useCommand } from '../hooks/useCommand';
 import type { Session } from '../types';
 import { clearRefreshToken, loadRefreshToken, saveRefreshToken } from './refreshTokenStorage';
 import { MAX_REFRESH_ATTEMPTS, renewalDelayMs, retryWaitMs } from './renewalSchedule';
@@ -16,7 +17,6 @@ export interface SessionState {
 // renewals with doubling waits and ends it after the tenth failure in a row.
 export function useSession(): SessionState {
   const [session, setSession] = useState<Session | null>(null);
-  const [loading, setLoading] = useState(true);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const attempts = useRef(0);
   // Bumped whenever the session chain ends or restarts; a renewal reply from an older chain is dropped.
@@ -82,35 +82,34 @@ export function useSession(): SessionState {
     [cancelTimer, renew, startTimer],
   );
 
-  useEffect(() => {
-    let alive = true;
-    const gen = generation.current;
-    (async () => {
-      const token = await loadRefreshToken();
-      if (!alive) return;
-      if (!token) {
-        setLoading(false);
-        return;
-      }
-      try {
-        const restored = await authGetSession(token);
-        if (!alive || gen !== generation.current) return;
-        setSession(restored);
-        await saveRefreshToken(restored.refresh_token);
-        if (!alive || gen !== generation.current) return;
-        scheduleRenewal(restored);
-      } catch {
-        if (!alive) return;
-        await clearRefreshToken();
-      }
-      if (alive) setLoading(false);
-    })();
-    return () => {
-      alive = false;
+  // The unmount ends the session chain, the restore with it.
+  useEffect(
+    () => () => {
       generation.current += 1;
       cancelTimer();
-    };
-  }, [cancelTimer, scheduleRenewal]);
+    },
+    [cancelTimer],
+  );
+
+  // The restore at start, each time the hook mounts; loading until it has ended. Each step goes on
+  // only while no sign-in, sign-out or unmount has moved the chain on.
+  const restore = useCommand(async () => {
+    const gen = generation.current;
+    const token = await loadRefreshToken();
+    if (!token || gen !== generation.current) return;
+    try {
+      const restored = await authGetSession(token);
+      if (gen !== generation.current) return;
+      setSession(restored);
+      await saveRefreshToken(restored.refresh_token);
+      if (gen !== generation.current) return;
+      scheduleRenewal(restored);
+    } catch {
+      if (gen !== generation.current) return;
+      await clearRefreshToken();
+    }
+  }, []);
+  const loading = restore.pending;
 
   const handleLogin = useCallback(
     async (s: Session) => {

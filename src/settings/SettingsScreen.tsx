@@ -6,6 +6,7 @@ import {
   PATH_DURING_UNINSTALL_TEXT,
   useGameWork,
 } from '../gameWork/downloadTracker';
+import { useCommand } from '../hooks/useCommand';
 import { Pulsing } from '../ui/Pulsing';
 import { getAppVersion, invoke, loadDialogApi } from '../shell-api';
 import type { LauncherSettings, Session } from '../types';
@@ -38,7 +39,8 @@ export function SettingsScreen({
   const [channel, setChannel] = useState(settings.build_channel);
   const [pathError, setPathError] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
-  const [version, setVersion] = useState('1.0.0');
+  const app = useCommand(getAppVersion, []);
+  const version = app.data === undefined ? '1.0.0' : String(app.data);
   const writing = useSettingsWriteRunning();
   // A running download or uninstall keeps the folder it started with: no change until it ends.
   const work = useGameWork();
@@ -48,23 +50,16 @@ export function SettingsScreen({
       : work.uninstall !== null
         ? PATH_DURING_UNINSTALL_TEXT
         : null;
-  const [signingOut, setSigningOut] = useState(false);
   const signOutStarted = useRef(false);
   const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const alive = useRef(true);
   const edited = path !== settings.install_path || channel !== settings.build_channel;
 
-  useEffect(() => {
-    alive.current = true;
-    getAppVersion().then(
-      (v) => alive.current && setVersion(String(v)),
-      () => {},
-    );
-    return () => {
-      alive.current = false;
+  useEffect(
+    () => () => {
       if (savedTimer.current !== null) clearTimeout(savedTimer.current);
-    };
-  }, []);
+    },
+    [],
+  );
 
   // When the start-up read failed, try once more now that the player wants to change something;
   // once the stored settings arrive, the untouched form takes them over.
@@ -82,7 +77,6 @@ export function SettingsScreen({
   }, [settingsLoaded, settings.install_path, settings.build_channel]);
 
   const showSaved = () => {
-    if (!alive.current) return;
     setSaved(true);
     if (savedTimer.current !== null) clearTimeout(savedTimer.current);
     savedTimer.current = setTimeout(() => setSaved(false), SAVED_INDICATOR_MS);
@@ -99,19 +93,19 @@ export function SettingsScreen({
 
   // The sign-out waits for the server's answer (up to the client's time limit): the button shows
   // that it works and sends nothing more until then.
+  const signOut = useCommand(async () => onLogout());
+  const signingOut = signOut.pending;
   const logOut = async () => {
     if (signOutStarted.current) return;
     signOutStarted.current = true;
-    setSigningOut(true);
-    try {
-      await onLogout();
-    } finally {
-      signOutStarted.current = false;
-      if (alive.current) setSigningOut(false);
-    }
+    const outcome = await signOut.run();
+    signOutStarted.current = false;
+    if (!outcome.ok) throw outcome.error;
   };
 
-  const saveSettings = async (next: LauncherSettings): Promise<boolean> => {
+  // The write and the reread of the settings go on after the view has closed; the SAVED mark is
+  // the view's own.
+  const save = useCommand(async (next: LauncherSettings) => {
     try {
       await invoke<null>('save_settings', { settings: next });
     } catch (e) {
@@ -119,9 +113,15 @@ export function SettingsScreen({
       return false;
     }
     await onSettingsChange();
-    showSaved();
     return true;
+  });
+  const saveSettings = async (next: LauncherSettings): Promise<boolean> => {
+    const outcome = await save.run(next);
+    if (!outcome.ok) throw outcome.error;
+    if (outcome.data && outcome.current) showSaved();
+    return outcome.data;
   };
+  const moveInstall = useCommand((to: string) => invoke<null>('set_install_path', { path: to }));
 
   const toggle = (key: 'auto_update' | 'sound_effects', value: boolean) =>
     write(async () => {
@@ -133,10 +133,9 @@ export function SettingsScreen({
       if (pathLocked !== null) return;
       setPathError(null);
       if (path !== settings.install_path) {
-        try {
-          await invoke<null>('set_install_path', { path });
-        } catch (e) {
-          if (alive.current) setPathError(cleanErrorText(e));
+        const moved = await moveInstall.run(path);
+        if (!moved.ok) {
+          if (moved.current) setPathError(cleanErrorText(moved.error));
           return;
         }
       }
@@ -149,16 +148,18 @@ export function SettingsScreen({
     setPathError(null);
   };
 
+  const pickFolder = useCommand(async () =>
+    (await loadDialogApi()).open({ directory: true, title: 'Select Install Location' }),
+  );
   const browse = async () => {
-    try {
-      const dialog = await loadDialogApi();
-      const chosen = await dialog.open({ directory: true, title: 'Select Install Location' });
-      if (typeof chosen === 'string' && alive.current) {
-        setPath(chosen);
-        setPathError(null);
-      }
-    } catch (e) {
-      console.error('Failed to open folder dialog:', e);
+    const chosen = await pickFolder.run();
+    if (!chosen.ok) {
+      console.error('Failed to open folder dialog:', chosen.error);
+      return;
+    }
+    if (typeof chosen.data === 'string' && chosen.current) {
+      setPath(chosen.data);
+      setPathError(null);
     }
   };
 
