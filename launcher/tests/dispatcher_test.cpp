@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid args `run` for command `wait_for_game_work`: invalid type: an "
                      "unsigned integer, expected an unsigned 32-bit integer"},
         ArgumentCase{"save_settings", R"({"settings":{"sound_effects":null}})",
-                     "invalid args `settings` for command `save_settings`: invalid type: null, "
-                     "expected a boolean"}),
+                     "invalid args `settings` for command `save_settings`: field `sound_effects`: "
+                     "invalid type: null, expected a boolean"}),
     [](const auto& info) { return std::to_string(info.index) + "_" + info.param.command; });
 
 TEST(Dispatcher, ArgumentFailuresUseTheBridgeTexts) {
