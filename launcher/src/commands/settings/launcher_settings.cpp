@@ -3,6 +3,8 @@
 #include "platform/known_folders.hpp"
 #include "json/record.hpp"
 
+#include <array>
+
 namespace veltrane {
 namespace {
 
@@ -21,6 +23,10 @@ const json::Record<LauncherSettings>& settings_record() {
         }};
     return record;
 }
+
+// The record's members in the order every writer puts them first.
+constexpr std::array<std::string_view, 5> record_keys{
+    "install_path", "build_channel", "auto_update", "sound_effects", "minimize_to_tray"};
 
 } // namespace
 
@@ -67,6 +73,16 @@ json::Ordered launcher_settings_to_ordered(const LauncherSettings& s) {
 std::string launcher_settings_to_json(const LauncherSettings& s, JsonForm form) {
     auto o = launcher_settings_to_ordered(s);
     return form == JsonForm::indented ? json::write_indented(o) : json::write_compact(o);
+}
+
+std::string settings_file_text(const json::Value& object) {
+    json::Ordered o = json::Ordered::object();
+    for (auto key : record_keys)
+        if (const json::Value* member = json::find_last(object, key))
+            o[std::string(key)] = json::to_ordered(*member);
+    for (const auto& [key, value] : object.members)
+        o[key] = json::to_ordered(value); // a record member already placed keeps its place
+    return json::write_indented(o);
 }
 
 } // namespace veltrane

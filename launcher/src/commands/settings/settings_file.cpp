@@ -3,16 +3,11 @@
 #include "platform/files.hpp"
 #include "text/utf8.hpp"
 
-#include <array>
 #include <mutex>
 #include <optional>
 
 namespace veltrane {
 namespace {
-
-// The record's members in the order every writer puts them first.
-constexpr std::array<std::string_view, 5> record_keys{
-    "install_path", "build_channel", "auto_update", "sound_effects", "minimize_to_tray"};
 
 // Writers read, change and replace the file through one temporary name: within the process they
 // take turns, so neither a change nor the temporary file is lost to a concurrent one.
@@ -61,16 +56,6 @@ std::expected<void, std::string> replace_settings_file(std::string_view text) {
 }
 
 } // namespace
-
-std::string settings_file_text(const json::Value& object) {
-    json::Ordered o = json::Ordered::object();
-    for (auto key : record_keys)
-        if (const json::Value* member = json::find_last(object, key))
-            o[std::string(key)] = json::to_ordered(*member);
-    for (const auto& [key, value] : object.members)
-        o[key] = json::to_ordered(value); // a record member already placed keeps its place
-    return json::write_indented(o);
-}
 
 std::expected<LauncherSettings, std::string> read_settings_file() {
     auto text = settings_text();
