@@ -56,6 +56,7 @@ set(core_sources
     src/commands/settings/launcher_settings.cpp
     src/commands/settings/settings_command_entries.cpp
     src/commands/settings/settings_commands.cpp
+    src/commands/settings/settings_file.cpp
     src/config/launcher_config.cpp
     src/dispatch/command_args.cpp
     src/dispatch/command_entry.cpp

@@ -1,5 +1,6 @@
 // The readers of a page call's arguments: the launcher's commands (text, optional text, optional
-// count, the settings record) and the shell's services (text, id, flag), on any argument object.
+// count, the settings record, all of a command's at once) and the shell's services (text, id,
+// flag), on any argument object.
 
 #include "commands/settings/launcher_settings.hpp"
 #include "dispatch/command_args.hpp"
@@ -18,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(required.has_value() == (optional.has_value() && optional->has_value()),
                       "a present text is read alike by both readers");
     }
-    (void)optional_u32(call, "limit");
+    auto all =
+        read_args(call, text_arg("email"), optional_text_arg("channel"), optional_u32_arg("limit"));
+    fuzz::require(all.has_value() == (required_text(call, "email").has_value() &&
+                                      optional_text(call, "channel").has_value() &&
+                                      optional_u32(call, "limit").has_value()),
+                  "the arguments are read together as one by one");
     (void)required_with<LauncherSettings>(
         call, "settings", [](const json::Value& v) { return launcher_settings_from_json(v); });
     (void)string_arg(call.args, "label");

@@ -70,13 +70,103 @@ TEST(Dispatcher, TheTableHoldsEachCommandOnce) {
                                                    "uninstall_game",
                                                    "wait_for_game_work"};
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(find_command("restart_app")->runs, Runs::in_place);
+    EXPECT_EQ(find_entry(command_table(), "restart_app")->runs, Runs::in_place);
 }
 
 TEST(Dispatcher, EveryCommandOfTheTableIsFoundByItsExactName) {
     for (const auto& entry : command_table())
-        EXPECT_EQ(find_command(entry.name), &entry);
+        EXPECT_EQ(find_entry(command_table(), entry.name), &entry);
 }
+
+TEST(Dispatcher, OfTwoEntriesWithOneNameTheLastRunsAndIsFound) {
+    std::vector<CommandEntry> table{
+        {"twice", Runs::in_place, [](const PageCall&) { return reply_text("first"); }},
+        {"twice", Runs::in_place, [](const PageCall&) { return reply_text("last"); }},
+    };
+    EXPECT_EQ(find_entry(table, "twice"), &table[1]);
+    EXPECT_EQ(find_entry(table, "twic"), nullptr);
+    std::optional<CommandResult> reply;
+    ASSERT_TRUE(dispatch_from(table, {"twice", json::make_object(),
+                                      [&](CommandResult r) { reply = std::move(r); }, nullptr}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(**reply, "\"last\"");
+}
+
+struct ArgumentCase {
+    const char* command;
+    const char* args;
+    const char* error; // the whole text the page receives
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+    *os << c.command << ' ' << c.args;
+}
+
+class ArgumentTexts : public ::testing::TestWithParam<ArgumentCase> {};
+
+// Every command with arguments fails a bad call with these texts, before it does anything; the
+// first argument in the command's order that fails is named.
+TEST_P(ArgumentTexts, AreThePagesTexts) {
+    test::TempHome home;
+    const auto& c = GetParam();
+    auto out = call(c.command, c.args);
+    ASSERT_TRUE(out.result) << c.command;
+    ASSERT_FALSE(*out.result) << **out.result;
+    EXPECT_EQ(out.result->error(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ArgumentTexts,
+    ::testing::Values(
+        ArgumentCase{"login", R"({})",
+                     "invalid args `email` for command `login`: command login missing required "
+                     "key email"},
+        ArgumentCase{"login", R"({"email":"a@b","password":7})",
+                     "invalid args `password` for command `login`: invalid type: an unsigned "
+                     "integer, expected a string"},
+        ArgumentCase{"register", R"({"email":"a@b","password":"p"})",
+                     "invalid args `displayName` for command `register`: command register missing "
+                     "required key displayName"},
+        ArgumentCase{"get_session", R"({"refreshToken":null})",
+                     "invalid args `refreshToken` for command `get_session`: invalid type: null, "
+                     "expected a string"},
+        ArgumentCase{"logout", R"({"accessToken":"a","refreshToken":false})",
+                     "invalid args `refreshToken` for command `logout`: invalid type: a boolean, "
+                     "expected a string"},
+        ArgumentCase{"logout", R"({"refreshToken":"r"})",
+                     "invalid args `accessToken` for command `logout`: command logout missing "
+                     "required key accessToken"},
+        ArgumentCase{"reset_password", R"({"email":["a"]})",
+                     "invalid args `email` for command `reset_password`: invalid type: a sequence, "
+                     "expected a string"},
+        ArgumentCase{"confirm_password_reset", R"({"newPassword":"p"})",
+                     "invalid args `token` for command `confirm_password_reset`: command "
+                     "confirm_password_reset missing required key token"},
+        ArgumentCase{"fetch_news", R"({"limit":-1,"accessToken":5})",
+                     "invalid args `limit` for command `fetch_news`: invalid type: a signed "
+                     "integer, expected an unsigned 32-bit integer"},
+        ArgumentCase{"fetch_news", R"({"accessToken":5})",
+                     "invalid args `accessToken` for command `fetch_news`: invalid type: an "
+                     "unsigned integer, expected a string"},
+        ArgumentCase{"check_for_updates", R"({"channel":1.5})",
+                     "invalid args `channel` for command `check_for_updates`: invalid type: a "
+                     "floating-point number, expected a string"},
+        ArgumentCase{"download_update", R"({"channel":{}})",
+                     "invalid args `channel` for command `download_update`: invalid type: a map, "
+                     "expected a string"},
+        ArgumentCase{"launch_game", R"({"accessToken":"a"})",
+                     "invalid args `refreshToken` for command `launch_game`: command launch_game "
+                     "missing required key refreshToken"},
+        ArgumentCase{"set_install_path", R"({"path":true})",
+                     "invalid args `path` for command `set_install_path`: invalid type: a "
+                     "boolean, expected a string"},
+        ArgumentCase{"wait_for_game_work", R"({"run":4294967296})",
+                     "invalid args `run` for command `wait_for_game_work`: invalid type: an "
+                     "unsigned integer, expected an unsigned 32-bit integer"},
+        ArgumentCase{"save_settings", R"({"settings":{"sound_effects":null}})",
+                     "invalid args `settings` for command `save_settings`: field `sound_effects`: "
+                     "invalid type: null, expected a boolean"}),
+    [](const auto& info) { return std::to_string(info.index) + "_" + info.param.command; });
 
 TEST(Dispatcher, ArgumentFailuresUseTheBridgeTexts) {
     test::TempHome home;

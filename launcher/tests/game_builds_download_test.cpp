@@ -2,6 +2,7 @@
 #include "commands/game_builds/download/file_sink.hpp"
 #include "commands/game_builds/download_update.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
+#include "dispatch/dispatch_from.hpp"
 #include "main/command_table.hpp"
 #include "support/cdn_fixture.hpp"
 #include "support/update_sandbox.hpp"
@@ -493,7 +494,7 @@ TEST(UpdateCommands, ArgumentsAreCheckedAndProgressStartsAtZero) {
     auto call = [](const char* name, json::Value args) {
         std::promise<CommandResult> done;
         PageCall c{name, std::move(args), nullptr, nullptr};
-        return find_command(name)->run(c);
+        return find_entry(command_table(), name)->run(c);
     };
     json::Value bad = json::make_object({{"channel", json::make_unsigned(5)}});
     auto r = call("download_update", bad);

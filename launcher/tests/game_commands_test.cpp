@@ -1,6 +1,7 @@
 // The game commands as the page calls them: through the dispatcher, arguments and replies
 // as JSON.
 
+#include "dispatch/dispatch_from.hpp"
 #include "main/command_table.hpp"
 #include "main/dispatcher.hpp"
 #include "support/temp_home.hpp"
@@ -22,7 +23,10 @@ CommandResult call(std::string name, const std::string& args_json = "{}") {
     PageCall c{std::move(name), *args, [promise](CommandResult r) { promise->set_value(r); },
                nullptr};
     EXPECT_TRUE(dispatch_command(std::move(c)));
-    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    if (future.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "no reply within 10 s";
+        return std::unexpected("no reply");
+    }
     return future.get();
 }
 
@@ -30,7 +34,7 @@ TEST(GameCommands, AreRegisteredAsTasks) {
     for (const char* name :
          {"get_game_status", "launch_game", "get_install_path", "set_install_path",
           "uninstall_game", "uninstall_everything", "get_game_work", "wait_for_game_work"}) {
-        const CommandEntry* entry = find_command(name);
+        const CommandEntry* entry = find_entry(command_table(), name);
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->runs, Runs::task) << name;
     }

@@ -79,39 +79,42 @@ INSTANTIATE_TEST_SUITE_P(
                                "Install path must not contain a NUL character."}));
 #endif
 
-TEST_F(InstallPath, KeepsEveryMemberSortedAndCreatesNoInstallFolder) {
+TEST_F(InstallPath, KeepsEveryMemberInTheFileFormAndCreatesNoInstallFolder) {
     ASSERT_TRUE(save_settings(LauncherSettings{"/a", "beta", false, true, true}));
     ASSERT_TRUE(set_install_path(test::absolute_path("/srv/\"quoted\"\\Veltrane")));
     EXPECT_EQ(read(), "{\n"
-                      "  \"auto_update\": false,\n"
-                      "  \"build_channel\": \"beta\",\n"
                       "  \"install_path\": \"" +
                           test::absolute_path("/srv/\\\"quoted\\\"\\\\Veltrane") +
                           "\",\n"
-                          "  \"minimize_to_tray\": true,\n"
-                          "  \"sound_effects\": true\n"
+                          "  \"build_channel\": \"beta\",\n"
+                          "  \"auto_update\": false,\n"
+                          "  \"sound_effects\": true,\n"
+                          "  \"minimize_to_tray\": true\n"
                           "}");
     EXPECT_FALSE(fs::exists(test::absolute_path("/srv/\"quoted\"\\Veltrane")));
     EXPECT_FALSE(fs::exists(home.data_folder() / "launcher_settings.tmp"));
 }
 
-TEST_F(InstallPath, CarriesExtraMembersInSortedPlace) {
-    write(R"({"zeta":{"b":[1,1.50,{}],"a":null},"install_path":7,"Alpha":"x","install":true})");
+// The record's members first, in the record's order; the others after them as the file held them.
+TEST_F(InstallPath, CarriesExtraMembersAfterTheRecordsOwn) {
+    write(
+        R"({"zeta":{"b":[1,1.50,{}],"a":null},"install_path":7,"Alpha":"x","install":true,"auto_update":false})");
     ASSERT_TRUE(set_install_path(g));
     EXPECT_EQ(read(), "{\n"
-                      "  \"Alpha\": \"x\",\n"
-                      "  \"install\": true,\n"
                       "  \"install_path\": \"" +
                           g +
                           "\",\n"
+                          "  \"auto_update\": false,\n"
                           "  \"zeta\": {\n"
-                          "    \"a\": null,\n"
                           "    \"b\": [\n"
                           "      1,\n"
                           "      1.5,\n"
                           "      {}\n"
-                          "    ]\n"
-                          "  }\n"
+                          "    ],\n"
+                          "    \"a\": null\n"
+                          "  },\n"
+                          "  \"Alpha\": \"x\",\n"
+                          "  \"install\": true\n"
                           "}");
 }
 

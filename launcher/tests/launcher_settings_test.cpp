@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 namespace veltrane {
 namespace {
@@ -61,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{R"(["D:\\G","beta"])", "D:\\G", "", true},
                       ReadCase{R"({"Install_Path":"X","install_path":"/g","extra":{"a":[1]}})",
                                "/g", "/g", true},
-                      ReadCase{R"({"install_path":"/g"} x)", "", "", false}));
+                      ReadCase{R"({"install_path":"/g"} x)", "", "", false},
+                      // The form earlier launchers wrote for a changed install folder: sorted keys.
+                      ReadCase{"{\n  \"auto_update\": false,\n  \"build_channel\": \"beta\",\n  "
+                               "\"install_path\": \"/g\"\n}",
+                               "/g", "/g", true}));
 
 TEST_F(SettingsFile, EmptyInstallPathResolvesToAnEmptyPath) {
     write(R"({"install_path":""})");
@@ -118,6 +123,30 @@ TEST_F(SettingsFile, AFileWhereTheFolderShouldBeFailsToCreateTheDir) {
     auto r = save_settings(default_settings());
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("Failed to create settings dir: ")) << r.error();
+}
+
+// Two writers that each change their own member: every call succeeds and neither change is lost.
+TEST_F(SettingsFile, ConcurrentMemberWritesKeepBothChanges) {
+    constexpr int rounds = 300;
+    auto writer = [](std::string key, std::string prefix) {
+        return std::async(std::launch::async, [key, prefix] {
+            for (int i = 0; i < rounds; ++i)
+                if (auto r =
+                        store_settings_member(key, json::make_string(prefix + std::to_string(i)));
+                    !r)
+                    return r;
+            return std::expected<void, std::string>{};
+        });
+    };
+    auto path = writer("install_path", "/p");
+    auto channel = writer("build_channel", "c");
+    auto path_done = path.get();
+    auto channel_done = channel.get();
+    ASSERT_TRUE(path_done) << path_done.error();
+    ASSERT_TRUE(channel_done) << channel_done.error();
+    auto s = load_settings();
+    EXPECT_EQ(s.install_path, "/p" + std::to_string(rounds - 1));
+    EXPECT_EQ(s.build_channel, "c" + std::to_string(rounds - 1));
 }
 
 TEST(SettingsPaths, WithoutPerUserFoldersTheCurrentFolderIsUsed) {

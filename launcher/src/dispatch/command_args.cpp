@@ -71,4 +71,21 @@ std::expected<std::optional<std::uint32_t>, std::string> optional_u32(const Page
     return optional_as<std::uint32_t>(call, key);
 }
 
+Arg<std::string> text_arg(std::string_view key) {
+    return {[key](const PageCall& call) { return required_text(call, key); }};
+}
+
+Arg<std::optional<std::string>> optional_text_arg(std::string_view key) {
+    return {[key](const PageCall& call) { return optional_text(call, key); }};
+}
+
+Arg<std::uint32_t> u32_arg(std::string_view key) {
+    return record_arg<std::uint32_t>(
+        key, [](const json::Value& v) { return json::read_as<std::uint32_t>(v); });
+}
+
+Arg<std::optional<std::uint32_t>> optional_u32_arg(std::string_view key) {
+    return {[key](const PageCall& call) { return optional_u32(call, key); }};
+}
+
 } // namespace veltrane

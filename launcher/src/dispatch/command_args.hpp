@@ -6,8 +6,10 @@
 #include "json/record.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 namespace veltrane {
 
@@ -44,6 +46,53 @@ std::expected<T, std::string> required_with(const PageCall& call, std::string_vi
     if (!r)
         return std::unexpected(invalid_args(key, call.name, r.error()));
     return std::move(*r);
+}
+
+// One argument of a command, read from the call with the texts above.
+template <class T> struct Arg {
+    std::function<std::expected<T, std::string>(const PageCall&)> read;
+};
+
+Arg<std::string> text_arg(std::string_view key);
+Arg<std::optional<std::string>> optional_text_arg(std::string_view key);
+Arg<std::uint32_t> u32_arg(std::string_view key);
+Arg<std::optional<std::uint32_t>> optional_u32_arg(std::string_view key);
+// A required argument read by a record reader (`read` gets the JSON value).
+template <class T, class Read> Arg<T> record_arg(std::string_view key, Read read) {
+    return {[key, read](const PageCall& call) { return required_with<T>(call, key, read); }};
+}
+
+// Every argument in the order given; the first one that fails is the answer.
+template <class... T>
+std::expected<std::tuple<T...>, std::string> read_args(const PageCall& call,
+                                                       const Arg<T>&... args) {
+    std::optional<std::string> failure;
+    auto one = [&]<class U>(const Arg<U>& arg) -> U {
+        if (failure)
+            return U{};
+        auto r = arg.read(call);
+        if (!r) {
+            failure = std::move(r.error());
+            return U{};
+        }
+        return std::move(*r);
+    };
+    std::tuple<T...> values{one(args)...}; // a braced list is read left to right
+    if (failure)
+        return std::unexpected(std::move(*failure));
+    return values;
+}
+
+// A command body that takes its arguments as values: the arguments are read first, and the body
+// runs only when every one of them could be read.
+template <class Body, class... T>
+std::function<CommandResult(const PageCall&)> taking(Body body, Arg<T>... args) {
+    return [body = std::move(body), ... args = std::move(args)](const PageCall& call) {
+        auto values = read_args(call, args...);
+        if (!values)
+            return CommandResult(std::unexpected(std::move(values.error())));
+        return CommandResult(std::apply(body, std::move(*values)));
+    };
 }
 
 } // namespace veltrane

@@ -20,11 +20,16 @@ CommandResult run_guarded(const CommandEntry& entry, const PageCall& call) {
 
 } // namespace
 
-bool dispatch_from(std::span<const CommandEntry> table, PageCall call) {
+const CommandEntry* find_entry(std::span<const CommandEntry> table, std::string_view name) {
     const CommandEntry* entry = nullptr;
     for (const auto& candidate : table)
-        if (candidate.name.size() == call.name.size() && candidate.name == call.name)
+        if (candidate.name == name)
             entry = &candidate;
+    return entry;
+}
+
+bool dispatch_from(std::span<const CommandEntry> table, PageCall call) {
+    const CommandEntry* entry = find_entry(table, call.name);
     if (!entry)
         return false;
     if (entry->runs == Runs::in_place) {

@@ -24,11 +24,4 @@ std::span<const CommandEntry> command_table() {
     return table;
 }
 
-const CommandEntry* find_command(std::string_view name) {
-    for (const auto& entry : command_table())
-        if (entry.name.size() == name.size() && entry.name == name)
-            return &entry;
-    return nullptr;
-}
-
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "self_update/updater_service.hpp"
 
+#include "dispatch/command_entry.hpp"
 #include "runtime/tasks.hpp"
 #include "self_update/self_update.hpp"
 #include "json/record.hpp"
@@ -26,15 +27,15 @@ const json::Record<HandleArgs>& handle_args_record() {
     return r;
 }
 
-std::string handle_json(std::uint64_t rid, const UpdaterSettings& settings,
-                        const ReleaseOffer& offer) {
+json::Ordered handle_to_ordered(std::uint64_t rid, const UpdaterSettings& settings,
+                                const ReleaseOffer& offer) {
     json::Ordered h = json::Ordered::object();
     h["rid"] = rid;
     h["currentVersion"] = settings.current_version;
     h["version"] = offer.version_text;
     h["date"] = offer.pub_date ? json::Ordered(*offer.pub_date) : json::Ordered(nullptr);
     h["body"] = offer.notes ? json::Ordered(*offer.notes) : json::Ordered(nullptr);
-    return json::write_compact(h);
+    return h;
 }
 
 ProgressSink progress_sink(const HandleArgs& args, const AppHandle& app) {
@@ -50,9 +51,9 @@ void run_check(const UpdaterSettings& settings, UpdateTable& table, const ReplyS
     if (!offer)
         return reply(std::unexpected(offer.error()));
     if (!*offer)
-        return reply("null");
+        return reply(reply_null());
     auto rid = add_update(table, **offer);
-    reply(handle_json(rid, settings, **offer));
+    reply(reply_json(handle_to_ordered(rid, settings, **offer)));
 }
 
 void run_download(const UpdaterSettings& settings, UpdateTable& table, const HandleArgs& args,
@@ -66,7 +67,7 @@ void run_download(const UpdaterSettings& settings, UpdateTable& table, const Han
         return reply(std::unexpected(package.error()));
     }
     release_update(table, args.rid, *package);
-    reply("null");
+    reply(reply_null());
 }
 
 // Starts the installer from `package` and ends the launcher; the handle is used up either way.
@@ -84,7 +85,7 @@ void finish_install(const UpdaterSettings& settings, UpdateTable& table, std::ui
     forget_update(table, rid);
     if (app.exit)
         app.exit(0);
-    reply("null");
+    reply(reply_null());
 }
 
 void run_install(const UpdaterSettings& settings, UpdateTable& table, const HandleArgs& args,

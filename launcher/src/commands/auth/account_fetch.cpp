@@ -8,17 +8,19 @@ namespace veltrane {
 std::expected<NakamaAccount, std::string> fetch_account(const LauncherConfig& config,
                                                         const http::Client& client,
                                                         std::string_view access_token) {
-    auto reply = exchange(client, account_request(config, access_token));
-    if (!reply)
-        return std::unexpected("Account fetch error: " + reply.error());
-    if (!reply->succeeded())
-        return std::unexpected("Failed to fetch account details.");
-    if (reply->body_error)
-        return std::unexpected("Parse error: " + *reply->body_error);
-    auto account = read_account(reply->body);
-    if (!account)
-        return std::unexpected("Parse error: " + account.error());
-    return account;
+    return read_reply(
+        client, account_request(config, access_token), "Account fetch error: ",
+        [](long) { return std::string("Failed to fetch account details."); }, read_account);
+}
+
+Session server_session(const NakamaAuthResponse& auth, std::string_view kept_refresh_token,
+                       const NakamaAccount& account, std::int64_t now) {
+    return Session{auth.token,
+                   auth.refresh_token.value_or(std::string(kept_refresh_token)),
+                   account_user_id(account),
+                   account_display_name(account),
+                   "",
+                   now + SESSION_LIFETIME_SECS};
 }
 
 } // namespace veltrane

@@ -53,16 +53,12 @@ std::expected<void, std::string> confirm_password_reset(const LauncherConfig& co
         return std::unexpected("Password must be at least 8 characters.");
     if (!client)
         return std::unexpected(client.error());
-    auto reply = exchange(*client, reset_confirmation_request(config, trimmed_token, new_password));
-    if (!reply)
-        return std::unexpected("Network error: " + reply.error());
-    if (!reply->succeeded())
-        return std::unexpected("Password reset failed. The link may have expired.");
-    if (reply->body_error)
-        return std::unexpected("Parse error: " + *reply->body_error);
-    auto rpc = read_rpc_response(reply->body);
+    auto rpc = read_reply(
+        *client, reset_confirmation_request(config, trimmed_token, new_password), "Network error: ",
+        [](long) { return std::string("Password reset failed. The link may have expired."); },
+        read_rpc_response);
     if (!rpc)
-        return std::unexpected("Parse error: " + rpc.error());
+        return std::unexpected(rpc.error());
     return reset_answer_outcome(rpc->payload.value_or("{}"));
 }
 

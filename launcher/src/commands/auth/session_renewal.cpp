@@ -12,25 +12,16 @@ std::expected<Session, std::string> get_session(const LauncherConfig& config,
         return dev_session(dev_session_email, "Dev Commander", clock);
     if (!client)
         return std::unexpected(client.error());
-    auto reply = exchange(*client, session_refresh_request(config, refresh_token));
-    if (!reply)
-        return std::unexpected("Network error: " + reply.error());
-    if (!reply->succeeded())
-        return std::unexpected("Session expired. Please log in again.");
-    if (reply->body_error)
-        return std::unexpected("Parse error: " + *reply->body_error);
-    auto renewed = read_auth_response(reply->body);
+    auto renewed = read_reply(
+        *client, session_refresh_request(config, refresh_token), "Network error: ",
+        [](long) { return std::string("Session expired. Please log in again."); },
+        read_auth_response);
     if (!renewed)
-        return std::unexpected("Parse error: " + renewed.error());
+        return std::unexpected(renewed.error());
     auto account = fetch_account(config, *client, renewed->token);
     if (!account)
         return std::unexpected(account.error());
-    return Session{renewed->token,
-                   renewed->refresh_token.value_or(std::string(refresh_token)),
-                   account_user_id(*account),
-                   account_display_name(*account),
-                   "",
-                   unix_seconds(clock()) + SESSION_LIFETIME_SECS};
+    return server_session(*renewed, refresh_token, *account, unix_seconds(clock()));
 }
 
 void logout(const LauncherConfig& config, const ClientOrError& client,

@@ -17,20 +17,14 @@ std::expected<NakamaAuthResponse, std::string> authenticate(const http::Client& 
                                                             const http::Request& request,
                                                             std::string_view log_prefix,
                                                             std::string_view refused_message) {
-    auto reply = exchange(client, request);
-    if (!reply)
-        return std::unexpected("Network error: " + reply.error());
-    if (!reply->succeeded()) {
-        std::fputs(fmt::format("{}{})\n", log_prefix, text::status_text(reply->status)).c_str(),
-                   stderr);
-        return std::unexpected(std::string(refused_message));
-    }
-    if (reply->body_error)
-        return std::unexpected("Parse error: " + *reply->body_error);
-    auto auth = read_auth_response(reply->body);
-    if (!auth)
-        return std::unexpected("Parse error: " + auth.error());
-    return auth;
+    return read_reply(
+        client, request, "Network error: ",
+        [&](long status) {
+            std::fputs(fmt::format("{}{})\n", log_prefix, text::status_text(status)).c_str(),
+                       stderr);
+            return std::string(refused_message);
+        },
+        read_auth_response);
 }
 
 } // namespace
@@ -50,12 +44,9 @@ std::expected<Session, std::string> login(const LauncherConfig& config, const Cl
     auto account = fetch_account(config, *client, auth->token);
     if (!account)
         return std::unexpected(account.error());
-    return Session{auth->token,
-                   auth->refresh_token.value_or(""),
-                   account_user_id(*account),
-                   account_display_name(*account),
-                   std::string(email),
-                   unix_seconds(clock()) + SESSION_LIFETIME_SECS};
+    Session session = server_session(*auth, "", *account, unix_seconds(clock()));
+    session.email = email;
+    return session;
 }
 
 std::expected<Session, std::string>
@@ -87,12 +78,10 @@ register_account(const LauncherConfig& config, const ClientOrError& client, cons
     auto account = fetch_account(config, *client, auth->token);
     if (!account)
         return std::unexpected(account.error());
-    return Session{auth->token,
-                   auth->refresh_token.value_or(""),
-                   account_user_id(*account),
-                   std::string(display_name),
-                   std::string(email),
-                   now + SESSION_LIFETIME_SECS};
+    Session session = server_session(*auth, "", *account, now);
+    session.display_name = display_name;
+    session.email = email;
+    return session;
 }
 
 } // namespace veltrane

@@ -37,31 +37,16 @@ CommandResult ended_work_reply(std::expected<EndedGameWork, std::string> ended) 
 std::vector<CommandEntry> game_command_entries() {
     return {
         {"get_game_status", Runs::task,
-         [](const PageCall&) -> CommandResult {
-             auto status = get_game_status();
-             if (!status)
-                 return std::unexpected(status.error());
-             return reply_json(game_status_to_ordered(*status));
-         }},
+         [](const PageCall&) { return reply_from(get_game_status(), game_status_to_ordered); }},
         {"launch_game", Runs::task,
-         [](const PageCall& call) -> CommandResult {
-             auto access = required_text(call, "accessToken");
-             if (!access)
-                 return std::unexpected(access.error());
-             auto refresh = required_text(call, "refreshToken");
-             if (!refresh)
-                 return std::unexpected(refresh.error());
-             return reply_from(launch_game(*access, *refresh));
-         }},
+         taking([](const std::string& access,
+                   const std::string& refresh) { return reply_from(launch_game(access, refresh)); },
+                text_arg("accessToken"), text_arg("refreshToken"))},
         {"get_install_path", Runs::task,
          [](const PageCall&) { return reply_text(get_install_path()); }},
         {"set_install_path", Runs::task,
-         [](const PageCall& call) -> CommandResult {
-             auto path = required_text(call, "path");
-             if (!path)
-                 return std::unexpected(path.error());
-             return reply_from(set_install_path(*path));
-         }},
+         taking([](const std::string& path) { return reply_from(set_install_path(path)); },
+                text_arg("path"))},
         {"uninstall_game", Runs::task,
          [](const PageCall&) { return reply_from(uninstall_game()); }},
         {"uninstall_everything", Runs::task,
@@ -73,13 +58,8 @@ std::vector<CommandEntry> game_command_entries() {
         {"get_game_work", Runs::task,
          [](const PageCall&) { return reply_json(game_work_to_ordered(running_game_work())); }},
         {"wait_for_game_work", Runs::task,
-         [](const PageCall& call) -> CommandResult {
-             auto run = required_with<std::uint32_t>(
-                 call, "run", [](const json::Value& v) { return json::read_as<std::uint32_t>(v); });
-             if (!run)
-                 return std::unexpected(run.error());
-             return ended_work_reply(wait_for_game_work(*run));
-         }},
+         taking([](std::uint32_t run) { return ended_work_reply(wait_for_game_work(run)); },
+                u32_arg("run"))},
     };
 }
 

@@ -4,34 +4,14 @@
 #include "commands/game_builds/install/install_journal.hpp"
 #include "commands/running/game_work_guard.hpp"
 #include "commands/settings/launcher_settings.hpp"
-#include "platform/files.hpp"
-
-#include <algorithm>
 
 namespace veltrane {
 namespace {
 
-// The settings file as a generic object; an empty object when it is missing or unusable.
-json::Value settings_object() {
-    auto text = platform::read_file(settings_path());
-    if (!text)
-        return json::make_object();
-    auto doc = json::parse(*text);
-    if (!doc || doc->kind != json::Kind::object)
-        return json::make_object();
-    return std::move(*doc);
-}
-
 std::expected<void, std::string> store_install_path(const std::string& path) {
     if (auto ok = check_install_path_text(path); !ok)
         return ok;
-    if (auto dir = create_settings_dir(); !dir)
-        return dir;
-    json::Value settings = settings_object();
-    std::erase_if(settings.members,
-                  [](const json::Member& m) { return m.first == "install_path"; });
-    settings.members.emplace_back("install_path", json::make_string(path));
-    return replace_settings_file(json::write_sorted_indented(settings));
+    return store_settings_member("install_path", json::make_string(path));
 }
 
 } // namespace

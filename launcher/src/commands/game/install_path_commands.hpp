@@ -9,8 +9,8 @@ namespace veltrane {
 // The install folder as text. Never fails.
 std::string get_install_path();
 
-// Stores `path` as the settings file's install_path, keeping every other member of the file, all
-// sorted by key. Moves nothing and creates no install folder.
+// Stores `path` as the settings file's install_path, keeping every other member of the file.
+// Moves nothing and creates no install folder.
 std::expected<void, std::string> set_install_path(const std::string& path);
 
 } // namespace veltrane

@@ -6,8 +6,10 @@
 #include "http/http_client.hpp"
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace veltrane {
 
@@ -23,6 +25,26 @@ struct Exchange {
 // TLS failure, an address that does not parse, or a header value holding a line break.
 std::expected<Exchange, std::string> exchange(const http::Client& client,
                                               const http::Request& request);
+
+// A request whose reply body the caller reads: no response fails with `no_response` followed by
+// the client's message, a status outside 2xx with `refused(status)`, and a body cut short or that
+// `read` refuses with "Parse error: " and the reason.
+template <class Read>
+auto read_reply(const http::Client& client, const http::Request& request,
+                std::string_view no_response, const std::function<std::string(long)>& refused,
+                Read read) -> decltype(read(std::string_view())) {
+    auto reply = exchange(client, request);
+    if (!reply)
+        return std::unexpected(std::string(no_response) + reply.error());
+    if (!reply->succeeded())
+        return std::unexpected(refused(reply->status));
+    if (reply->body_error)
+        return std::unexpected("Parse error: " + *reply->body_error);
+    auto value = read(reply->body);
+    if (!value)
+        return std::unexpected("Parse error: " + value.error());
+    return value;
+}
 
 // The client, or why it could not be built (the shared client's build failure).
 using ClientOrError = std::expected<http::Client, std::string>;

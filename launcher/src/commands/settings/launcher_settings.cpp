@@ -1,8 +1,9 @@
 #include "commands/settings/launcher_settings.hpp"
 
-#include "platform/files.hpp"
 #include "platform/known_folders.hpp"
 #include "json/record.hpp"
+
+#include <array>
 
 namespace veltrane {
 namespace {
@@ -23,11 +24,9 @@ const json::Record<LauncherSettings>& settings_record() {
     return record;
 }
 
-std::filesystem::path temp_settings_path() {
-    auto p = settings_path();
-    p.replace_extension("tmp");
-    return p;
-}
+// The record's members in the order every writer puts them first.
+constexpr std::array<std::string_view, 5> record_keys{
+    "install_path", "build_channel", "auto_update", "sound_effects", "minimize_to_tray"};
 
 } // namespace
 
@@ -76,44 +75,14 @@ std::string launcher_settings_to_json(const LauncherSettings& s, JsonForm form) 
     return form == JsonForm::indented ? json::write_indented(o) : json::write_compact(o);
 }
 
-LauncherSettings load_settings() {
-    auto path = settings_path();
-    if (!platform::metadata_readable(path))
-        return default_settings();
-    auto text = platform::read_file(path);
-    if (!text)
-        return default_settings();
-    auto settings = launcher_settings_from_json(*text);
-    return settings ? *settings : default_settings();
-}
-
-std::filesystem::path resolve_install_path() {
-    auto text = platform::read_file(settings_path());
-    if (!text)
-        return default_install_path();
-    auto doc = json::parse(*text);
-    if (!doc)
-        return default_install_path();
-    const json::Value* member = json::find_last(*doc, "install_path");
-    if (!member || member->kind != json::Kind::string)
-        return default_install_path();
-    return path_from_text(member->text);
-}
-
-std::expected<void, std::string> create_settings_dir() {
-    auto dir = settings_path().parent_path();
-    if (auto r = platform::create_directories(dir); !r)
-        return std::unexpected("Failed to create settings dir: " + r.error());
-    return {};
-}
-
-std::expected<void, std::string> replace_settings_file(std::string_view text) {
-    auto tmp = temp_settings_path();
-    if (auto r = platform::write_file(tmp, text); !r)
-        return std::unexpected("Failed to write temp settings: " + r.error());
-    if (auto r = platform::rename_replace(tmp, settings_path()); !r)
-        return std::unexpected("Failed to save settings: " + r.error());
-    return {};
+std::string settings_file_text(const json::Value& object) {
+    json::Ordered o = json::Ordered::object();
+    for (auto key : record_keys)
+        if (const json::Value* member = json::find_last(object, key))
+            o[std::string(key)] = json::to_ordered(*member);
+    for (const auto& [key, value] : object.members)
+        o[key] = json::to_ordered(value); // a record member already placed keeps its place
+    return json::write_indented(o);
 }
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #pragma once
-// The player's settings file launcher_settings.json in the launcher data folder, its record, its
-// two JSON forms, its readers, and the rule by which the writers replace it.
+// The player's settings file launcher_settings.json in the launcher data folder: its record and
+// two JSON forms (launcher_settings.cpp), and the one place that reads and writes the file
+// (settings_file.cpp).
 
 #include "text/path_text.hpp"
 #include "json/value.hpp"
@@ -34,15 +35,27 @@ std::expected<LauncherSettings, std::string> launcher_settings_from_json(const j
 json::Ordered launcher_settings_to_ordered(const LauncherSettings& settings);
 std::string launcher_settings_to_json(const LauncherSettings& settings, JsonForm form);
 
+// The file's one form for any object: indented, the record's members first in the record's order
+// (of a repeated key the last), then the other members in their order.
+std::string settings_file_text(const json::Value& object);
+
+// The file's readers. `read_settings_file` says what went wrong ("Failed to read settings: ...",
+// "Failed to parse settings: ..."); a missing file gives the defaults.
+std::expected<LauncherSettings, std::string> read_settings_file();
 // Never fail: defaults on any problem with the file.
 LauncherSettings load_settings();
+// Only the file's last install_path member counts, so a bad other member does not move the game.
 std::filesystem::path resolve_install_path();
 
-// The replacement rule, in two steps so that each writer can put its own work between them.
-// Step 1: create the settings folder ("Failed to create settings dir: ...").
-std::expected<void, std::string> create_settings_dir();
-// Steps 2 and 3: write launcher_settings.tmp ("Failed to write temp settings: ...") and rename it
-// over launcher_settings.json ("Failed to save settings: ...").
-std::expected<void, std::string> replace_settings_file(std::string_view text);
+// The file's writers, one at a time within the process: each creates the data folder ("Failed to
+// create settings dir: ..."), writes launcher_settings.tmp ("Failed to write temp settings: ...")
+// and renames it over the file ("Failed to save settings: ..."), so a failure leaves the file as it
+// was. Both write `settings_file_text`'s form.
+//
+// Replaces the file with exactly `settings`.
+std::expected<void, std::string> write_settings_file(const LauncherSettings& settings);
+// Sets one member and keeps every other member of the file; a missing or unusable file counts as
+// an empty object.
+std::expected<void, std::string> store_settings_member(std::string_view key, json::Value value);
 
 } // namespace veltrane

@@ -9,15 +9,10 @@ std::vector<CommandEntry> settings_command_entries() {
         {"get_settings", Runs::task,
          [](const PageCall&) { return reply_from(get_settings(), launcher_settings_to_ordered); }},
         {"save_settings", Runs::task,
-         [](const PageCall& call) -> CommandResult {
-             auto settings =
-                 required_with<LauncherSettings>(call, "settings", [](const json::Value& v) {
-                     return launcher_settings_from_json(v);
-                 });
-             if (!settings)
-                 return std::unexpected(settings.error());
-             return reply_from(save_settings(*settings));
-         }},
+         taking(
+             [](const LauncherSettings& settings) { return reply_from(save_settings(settings)); },
+             record_arg<LauncherSettings>(
+                 "settings", [](const json::Value& v) { return launcher_settings_from_json(v); }))},
     };
 }
 
