@@ -37,13 +37,7 @@ export function launchPresentation(state: LaunchState, progress: number) {
 
 function Arrowhead({ color, filled }: { color: string; filled: boolean }) {
   return (
-    <svg
-      width={26}
-      height={26}
-      viewBox="0 0 34 34"
-      aria-hidden="true"
-      style={{ transform: 'rotate(90deg)' }}
-    >
+    <svg width={26} height={26} viewBox="0 0 34 34" aria-hidden="true" className="launch-arrowhead">
       <path
         d="M17 3 L31 29 L17 22.6 L3 29 Z"
         fill={filled ? color : 'none'}
@@ -110,16 +104,12 @@ export function LaunchButton({
     onClick();
   };
 
-  const glowOpacity =
-    look === 'actionable' ? (hover ? 0.55 : 0.28) : look === 'downloading' ? 0.2 : 0.15;
-  const ink =
-    look === 'actionable' ? '#1a1204' : look === 'running' ? 'var(--success)' : 'var(--brass)';
-
   return (
-    <div className="launch-button-wrap" data-state={state}>
+    <div className="launch-button-wrap" data-state={state} data-look={look}>
       <div
-        className={`launch-glow${look === 'running' ? ' running' : ''}`}
-        style={{ opacity: glowOpacity }}
+        className={`launch-glow${look === 'running' ? ' running' : ''}${
+          look === 'actionable' && hover ? ' hovered' : ''
+        }`}
       />
       {look === 'actionable' && <div className="launch-ring pulsing" />}
       <button
@@ -143,17 +133,8 @@ export function LaunchButton({
           </>
         )}
         <span className="launch-text">
-          <span className={`launch-label${label.length > 9 ? ' long' : ''}`} style={{ color: ink }}>
-            {label}
-          </span>
-          <span
-            className="launch-subtitle"
-            style={{
-              color: look === 'actionable' ? 'rgba(26, 18, 4, 0.72)' : 'var(--text-dim)',
-            }}
-          >
-            {subtitle}
-          </span>
+          <span className={`launch-label${label.length > 9 ? ' long' : ''}`}>{label}</span>
+          <span className="launch-subtitle">{subtitle}</span>
         </span>
         <span className="launch-indicator">
           {look === 'actionable' && <Arrowhead color="#1a1204" filled />}
@@ -167,21 +148,8 @@ export function LaunchButton({
               <SpinningRing />
             ) : (
               <span data-testid="launch-percent">
-                <span
-                  style={{
-                    fontFamily: 'var(--font-mono)',
-                    fontSize: 20,
-                    fontWeight: 600,
-                    color: 'var(--brass)',
-                  }}
-                >
-                  {Math.floor(p + 0.5)}
-                </span>
-                <span
-                  style={{ fontFamily: 'var(--font-mono)', fontSize: 12, color: 'var(--text-dim)' }}
-                >
-                  %
-                </span>
+                <span className="launch-percent-value">{Math.floor(p + 0.5)}</span>
+                <span className="launch-percent-sign">%</span>
               </span>
             ))}
         </span>
