@@ -179,6 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{R"({"name":"a","size":18446744073709551616})", false},
         ScanCase{R"({"name":"a","size":-0})", false}, ScanCase{R"({"name":"a","size":1.0})", false},
         ScanCase{R"({"name":"a","size":01})", false}, ScanCase{R"({"name":"a","size":+1})", false},
+        // Numbers that are no 64-bit integer are doubles for the tree: too large is refused
+        // there, too small is 0.
+        ScanCase{R"({"name":"a","size":1,"x":[1e400]})", false},
+        ScanCase{R"({"name":"a","size":1,"x":[-1.5E+400]})", false},
+        ScanCase{R"({"name":"a","size":1,"x":[)" + std::string(400, '9') + "]}", false},
+        ScanCase{R"({"name":"a","size":1,"x":[1e-400,0.0001e-320,-9223372036854775809]})", true},
+        ScanCase{R"({"name":"a","size":1,"x":[1.7976931348623157e308,1000e-3]})", true},
         ScanCase{R"({"name":"a","size":1,"x":[1.]})", false},
         ScanCase{R"({"name":"a","size":1,"x":[.5]})", false},
         ScanCase{R"({"name":"a","size":1,"x":[-]})", false},

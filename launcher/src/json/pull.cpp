@@ -2,8 +2,11 @@
 
 #include "text/percent_encoding.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace veltrane::json {
 namespace {
@@ -300,7 +303,45 @@ bool Pull::take_string(std::string* out) {
     }
 }
 
+namespace {
+
+// The sign of a number token's decimal magnitude (its power of ten), enough to tell an overflow
+// from an underflow once the conversion has said the value is out of range.
+bool magnitude_is_large(const char* p, const char* end) {
+    if (p < end && *p == '-')
+        ++p;
+    long long power = 0;
+    bool seen = false;
+    for (; p < end && is_digit(*p); ++p) {
+        if (seen)
+            ++power;
+        else if (*p != '0')
+            seen = true;
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && is_digit(*p); ++p) {
+            if (!seen) {
+                --power;
+                seen = *p != '0';
+            }
+        }
+    }
+    long long exponent = 0;
+    bool negative_exponent = false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            negative_exponent = *p++ == '-';
+        for (; p < end && is_digit(*p); ++p)
+            exponent = std::min<long long>(exponent * 10 + (*p - '0'), 1'000'000'000);
+    }
+    return power + (negative_exponent ? -exponent : exponent) > 0;
+}
+
+} // namespace
+
 bool Pull::take_number(bool* plain_unsigned, std::uint64_t* value) {
+    const char* start = p_;
     bool negative = false;
     if (*p_ == '-') {
         negative = true;
@@ -339,6 +380,14 @@ bool Pull::take_number(bool* plain_unsigned, std::uint64_t* value) {
             return fail();
         while (p_ < end_ && is_digit(*p_))
             ++p_;
+    }
+    // A number that is no 64-bit integer is read as a double, as the tree reader does: one too
+    // large for a double is refused there, so it is here too (one too small is taken as 0).
+    if (!whole || overflow || (negative && n > std::uint64_t{1} << 63)) {
+        double d = 0;
+        if (std::from_chars(start, p_, d).ec == std::errc::result_out_of_range &&
+            magnitude_is_large(start, p_))
+            return fail();
     }
     if (plain_unsigned)
         *plain_unsigned = !negative && whole && !overflow;
