@@ -10,7 +10,7 @@
 namespace veltrane {
 namespace {
 
-EnvLookup env_of(std::map<std::string, std::string> vars) {
+EnvLookup env_of(const std::map<std::string, std::string>& vars) {
     return [vars](const char* name) -> std::optional<std::string> {
         auto it = vars.find(name);
         if (it == vars.end())
@@ -59,7 +59,7 @@ TEST_F(ConfigBesideExecutable, TrailingSlashesOfTheBaseAddressesAreDropped) {
 }
 
 TEST_F(ConfigBesideExecutable, UnusableFilesFallBackToTheEnvironment) {
-    for (std::string text :
+    for (const std::string& text :
          {std::string(R"({"nakama_url":"u","nakama_key":"k"})"),
           std::string(R"({"nakama_url":"u","nakama_key":"k","cdn_url":"c","dev_mode":null})"),
           std::string("\xEF\xBB\xBF") + kValid, std::string(kValid) + " x",

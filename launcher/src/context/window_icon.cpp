@@ -1,5 +1,7 @@
 #include "context/window_icon.hpp"
 
+#include <cmath>
+
 namespace veltrane {
 namespace {
 
@@ -41,9 +43,9 @@ constexpr WindowIcon make_icon() {
             double a = static_cast<double>(hits) / (samples * samples);
             // brass #c9a45c over the plate #14171f
             auto mix = [a](int fg, int bg) {
-                return static_cast<std::uint8_t>(bg + (fg - bg) * a + 0.5);
+                return static_cast<std::uint8_t>(std::lround(bg + (fg - bg) * a));
             };
-            auto* px = &icon.rgba[static_cast<std::size_t>((y * 16 + x) * 4)];
+            auto* px = &icon.rgba[static_cast<std::size_t>(y * 16 + x) * 4];
             px[0] = mix(0xc9, 0x14);
             px[1] = mix(0xa4, 0x17);
             px[2] = mix(0x5c, 0x1f);
