@@ -85,8 +85,8 @@ TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
                                     test::with_deep_member(R"({"name":"a"})", json::max_depth)}) {
         auto doc = json::parse(text);
         ASSERT_TRUE(doc) << doc.error();
-        json::Value copy =
-            *doc; // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
+        // The copy is under test. NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+        json::Value copy = *doc;
         EXPECT_EQ(json::write_sorted_indented(copy).size(),
                   json::write_sorted_indented(*doc).size());
     }

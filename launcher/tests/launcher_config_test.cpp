@@ -24,9 +24,10 @@ class ConfigBesideExecutable : public ::testing::Test {
     std::filesystem::path dir;
     void SetUp() override { dir = test::make_temp_folder("veltrane-config-"); }
     void TearDown() override { std::filesystem::remove_all(dir); }
-    LauncherConfig load(const std::string& file_text, std::map<std::string, std::string> env) {
+    LauncherConfig load(const std::string& file_text,
+                        const std::map<std::string, std::string>& env) {
         std::ofstream(dir / "launcher_config.json", std::ios::binary) << file_text;
-        return load_launcher_config_from(dir / "launcher", env_of(std::move(env)));
+        return load_launcher_config_from(dir / "launcher", env_of(env));
     }
 };
 

@@ -1,7 +1,5 @@
 #include "context/window_icon.hpp"
 
-#include <cmath>
-
 namespace veltrane {
 namespace {
 
@@ -43,7 +41,9 @@ constexpr WindowIcon make_icon() {
             double a = static_cast<double>(hits) / (samples * samples);
             // brass #c9a45c over the plate #14171f
             auto mix = [a](int fg, int bg) {
-                return static_cast<std::uint8_t>(std::lround(bg + (fg - bg) * a));
+                // The mix lies in 0..255: adding a half rounds it.
+                // NOLINTNEXTLINE(bugprone-incorrect-roundings)
+                return static_cast<std::uint8_t>(bg + (fg - bg) * a + 0.5);
             };
             auto* px = &icon.rgba[static_cast<std::size_t>(y * 16 + x) * 4];
             px[0] = mix(0xc9, 0x14);

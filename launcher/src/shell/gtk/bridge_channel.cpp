@@ -46,7 +46,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
     char* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
     g_free(text);
-    handle_page_message(shell, message, std::move(sink));
+    handle_page_message(shell, message, sink);
     return TRUE;
 }
 
