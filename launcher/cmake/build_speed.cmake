@@ -20,8 +20,7 @@ set(kess_window_headers <gtk/gtk.h> <webkit2/webkit2.h>)
 set(kess_ccache_sloppiness pch_defines,time_macros,include_file_mtime,include_file_ctime)
 
 # kess_speed_up(<target> BATCHED|ALONE <header>...): precompiles the standard headers and the
-# ones given; BATCHED also compiles the target's files in batches. Test files stay ALONE: their
-# helpers in anonymous namespaces share names (call, Fault, the case tables) from file to file.
+# ones given; BATCHED also compiles the target's files in batches.
 function(kess_speed_up target mode)
   if(NOT TARGET ${target})
     return()
@@ -44,7 +43,21 @@ endfunction()
 kess_speed_up(launcher_core BATCHED ${kess_library_headers})
 kess_speed_up(launcher_shell_core BATCHED ${kess_library_headers})
 kess_speed_up(launcher_shell BATCHED ${kess_library_headers} ${kess_window_headers})
-kess_speed_up(launcher_tests ALONE ${kess_library_headers} ${kess_test_headers})
-kess_speed_up(shell_core_tests ALONE ${kess_library_headers} ${kess_test_headers})
-kess_speed_up(shell_unit_tests ALONE ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
-kess_speed_up(shell_window_tests ALONE ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
+# The test programs in batches too, on Linux. On Windows their files stay alone: the ones that use
+# httplib.h take windows.h and its macros with it, which would reach the other files of a batch.
+set(kess_test_mode BATCHED)
+if(WIN32)
+  set(kess_test_mode ALONE)
+endif()
+# Test files whose helpers in anonymous namespaces carry the same names as a neighbour's (a case
+# table, a call helper) are compiled alone; renaming them would only make the tests harder to read.
+set(kess_alone_test_sources tests/auth_sign_in_test.cpp tests/dispatcher_test.cpp
+    tests/game_builds_manifest_rules_test.cpp tests/shell/window/process_test.cpp)
+if(KESS_UNITY_BUILD)
+  list(TRANSFORM kess_alone_test_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_source_files_properties(${kess_alone_test_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
+kess_speed_up(launcher_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers})
+kess_speed_up(shell_core_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers})
+kess_speed_up(shell_unit_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
+kess_speed_up(shell_window_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})

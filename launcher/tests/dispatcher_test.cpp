@@ -24,7 +24,7 @@ struct Outcome {
     std::optional<CommandResult> result;
 };
 
-Outcome call(std::string name, std::string args_json = "{}") {
+Outcome call(std::string name, const std::string& args_json = "{}") {
     auto args = json::parse(args_json);
     EXPECT_TRUE(args) << args_json;
     auto promise = std::make_shared<std::promise<CommandResult>>();

@@ -61,7 +61,8 @@ struct DownloadTest : ::testing::Test {
     DownloadCounters counters;
     bool running = false;
 
-    std::expected<std::string, std::string> run(std::optional<std::string> channel = "stable") {
+    std::expected<std::string, std::string>
+    run(const std::optional<std::string>& channel = "stable") {
         return run_download_update(context, channel, counters, [this] { return running; });
     }
     std::size_t file_requests() {
@@ -242,7 +243,8 @@ class StallRule : public DownloadTest, public ::testing::WithParamInterface<Stal
 };
 
 TEST_P(StallRule, BoundsAGameFileByTheTimeWithoutData) {
-    const std::vector<SampleFile> files = {{"big.pak", std::string(400 * 1024, 'z'), false, ""}};
+    const std::vector<SampleFile> files = {
+        {"big.pak", std::string(std::size_t{400} * 1024, 'z'), false, ""}};
     auto m = cdn.publish("stable", "1.0.0", files);
     cdn.set_fault("/stable/1.0.0/" + m.files[0].download_url, GetParam().fault);
     auto start = std::chrono::steady_clock::now();
@@ -289,6 +291,7 @@ TEST_F(DownloadTest, ThePointersStatusIsNotExaminedSoAMissingOneIsAParseError) {
 
 TEST_F(DownloadTest, TheFirstFailureInPlanOrderIsReported) {
     std::vector<SampleFile> files;
+    files.reserve(3);
     for (int i = 0; i < 3; ++i)
         files.push_back({"f" + std::to_string(i), std::string(1000, 'x'), false, ""});
     cdn.publish("stable", "1.0.0", files);
@@ -301,8 +304,10 @@ TEST_F(DownloadTest, TheFirstFailureInPlanOrderIsReported) {
 
 TEST_F(DownloadTest, AtMostFourTransfersAtOnceAndTheRestIsCancelledAfterAFailure) {
     std::vector<SampleFile> files;
+    files.reserve(12);
     for (int i = 0; i < 12; ++i)
-        files.push_back({"f" + std::to_string(i), std::string(64 * 1024, 'x'), i % 2 == 0, ""});
+        files.push_back(
+            {"f" + std::to_string(i), std::string(std::size_t{64} * 1024, 'x'), i % 2 == 0, ""});
     auto m = cdn.publish("stable", "1.0.0", files);
     for (const auto& f : m.files)
         cdn.set_fault("/stable/1.0.0/" + f.download_url, Fault{.chunk_delay = 40ms});

@@ -113,7 +113,7 @@ TEST(ListFiles, ListsFilesInPreOrderAndNoFolders) {
               "Read dir error " + missing.string() + ": No such file or directory");
 }
 
-BuildManifest manifest_of(std::vector<std::string> paths) {
+BuildManifest manifest_of(const std::vector<std::string>& paths) {
     BuildManifest m;
     m.version = "x";
     for (auto& p : paths)
@@ -224,7 +224,7 @@ TEST(CrossDeviceInstall, AFullDiskIsReportedAsSuchAndRolledBackByteForByte) {
     auto before = tree_of(install);
     ASSERT_TRUE(create_owned_folder(staging));
     write_text(staging / "Veltrane.exe", "new exe");
-    write_text(staging / "data/a.pak", std::string(512 * 1024, 'a')); // twice the disk
+    write_text(staging / "data/a.pak", std::string(std::size_t{512} * 1024, 'a')); // twice the disk
     auto staged = tree_of(staging);
 
     ::testing::internal::CaptureStderr();
@@ -290,7 +290,8 @@ TEST(CrossDeviceInstall, ABackupThatDoesNotFitKeepsTheSystemsMessage) {
     if (!disk.mounted() || !beside.mounted())
         GTEST_SKIP() << "mounting a tmpfs needs CAP_SYS_ADMIN";
     auto staging = root.path() / "staging";
-    write_text(install / "Veltrane.exe", std::string(256 * 1024, 'o')); // larger than rollback
+    write_text(install / "Veltrane.exe",
+               std::string(std::size_t{256} * 1024, 'o')); // larger than rollback
     auto before = tree_of(install);
     ASSERT_TRUE(create_owned_folder(staging));
     write_text(staging / "Veltrane.exe", "new exe");

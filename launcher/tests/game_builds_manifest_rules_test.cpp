@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Invalid manifest URL: failed to parse", false},
         UrlCase{"not a url", "https://cdn.example/m.json", "beta", "Invalid CDN base URL", false}));
 
-BuildManifest manifest_of(std::vector<std::string> paths) {
+BuildManifest manifest_of(const std::vector<std::string>& paths) {
     BuildManifest m;
     for (auto& p : paths)
         m.files.push_back({p, "h", 1, 1, "u"});

@@ -158,6 +158,7 @@ TEST_P(OutsideServiceValues, AreGivenTrimmedOnlyWhenBothArePresent) {
     config.tolvane_key = key;
     auto env = game_environment("a", "r", config, "");
     std::vector<std::string> names;
+    names.reserve(env.size());
     for (const auto& v : env)
         names.push_back(v.name);
     std::vector<std::string> expected{"KESS_AUTH_TOKEN", "KESS_REFRESH_TOKEN", "KESS_NAKAMA_HOST",

@@ -164,7 +164,7 @@ TEST_F(UninstallWorld, HomeWhoseNameMatchesIsNeverDeleted) {
     folders.install_dir = kess_home;
     EXPECT_FALSE(uninstall_game_in(folders, not_running));
     // And every folder above it: an install path set to a parent or to the root.
-    for (fs::path above : {root, fs::path("/")}) {
+    for (const fs::path& above : {root, fs::path("/")}) {
         folders.install_dir = above;
         EXPECT_FALSE(uninstall_game_in(folders, not_running)) << above;
     }

@@ -69,7 +69,7 @@ TEST(GameWorkGuard, ARunningDownloadRefusesOtherWorkAndIsFollowedToItsEnd) {
     auto install = root.path() / "Game";
     auto m = cdn.publish("stable", "1.0.0",
                          {{"Veltrane.exe", "game v1", false, ""},
-                          {"data/big.pak", std::string(256 * 1024, 'b'), false, ""}});
+                          {"data/big.pak", std::string(std::size_t{256} * 1024, 'b'), false, ""}});
     auto slow = "/stable/1.0.0/" + m.files[1].download_url;
     cdn.set_fault(slow, test::Fault{.chunk_delay = 25ms}); // about 0.4 s for the body
     UpdateContext context{cdn.cdn_url(), *http::make_client({5000ms, 2000ms}), install};
@@ -122,7 +122,7 @@ TEST(GameWorkGuard, ARunningDownloadRefusesOtherWorkAndIsFollowedToItsEnd) {
     EXPECT_EQ(followed->work, GameWork::download);
     EXPECT_EQ(followed->result, GameWorkResult("1.0.0"));
     EXPECT_FALSE(running_game_work());
-    EXPECT_EQ(test::read_text(install / "data/big.pak"), std::string(256 * 1024, 'b'));
+    EXPECT_EQ(test::read_text(install / "data/big.pak"), std::string(std::size_t{256} * 1024, 'b'));
     // The run has ended: the uninstall goes ahead.
     EXPECT_TRUE(uninstall_game_in(folders, not_running));
     EXPECT_FALSE(fs::exists(install));

@@ -85,6 +85,7 @@ TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
                                     test::with_deep_member(R"({"name":"a"})", json::max_depth)}) {
         auto doc = json::parse(text);
         ASSERT_TRUE(doc) << doc.error();
+        // The copy is under test. NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
         json::Value copy = *doc;
         EXPECT_EQ(json::write_sorted_indented(copy).size(),
                   json::write_sorted_indented(*doc).size());

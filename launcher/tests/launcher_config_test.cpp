@@ -10,7 +10,7 @@
 namespace veltrane {
 namespace {
 
-EnvLookup env_of(std::map<std::string, std::string> vars) {
+EnvLookup env_of(const std::map<std::string, std::string>& vars) {
     return [vars](const char* name) -> std::optional<std::string> {
         auto it = vars.find(name);
         if (it == vars.end())
@@ -24,9 +24,10 @@ class ConfigBesideExecutable : public ::testing::Test {
     std::filesystem::path dir;
     void SetUp() override { dir = test::make_temp_folder("veltrane-config-"); }
     void TearDown() override { std::filesystem::remove_all(dir); }
-    LauncherConfig load(const std::string& file_text, std::map<std::string, std::string> env) {
+    LauncherConfig load(const std::string& file_text,
+                        const std::map<std::string, std::string>& env) {
         std::ofstream(dir / "launcher_config.json", std::ios::binary) << file_text;
-        return load_launcher_config_from(dir / "launcher", env_of(std::move(env)));
+        return load_launcher_config_from(dir / "launcher", env_of(env));
     }
 };
 
@@ -59,7 +60,7 @@ TEST_F(ConfigBesideExecutable, TrailingSlashesOfTheBaseAddressesAreDropped) {
 }
 
 TEST_F(ConfigBesideExecutable, UnusableFilesFallBackToTheEnvironment) {
-    for (std::string text :
+    for (const std::string& text :
          {std::string(R"({"nakama_url":"u","nakama_key":"k"})"),
           std::string(R"({"nakama_url":"u","nakama_key":"k","cdn_url":"c","dev_mode":null})"),
           std::string("\xEF\xBB\xBF") + kValid, std::string(kValid) + " x",

@@ -194,7 +194,7 @@ TEST(ServerNews, AreListedForTheSignedInSession) {
     EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer " + access);
 
     // A token the server no longer takes falls back silently, as does no token at all.
-    for (std::string token : {std::string("session-ended"), std::string()})
+    for (const std::string& token : {std::string("session-ended"), std::string()})
         EXPECT_EQ(fetch_news(server.config(), http::make_client(), clock, 8, token)[0].id,
                   "first-playtest")
             << token;

@@ -33,6 +33,7 @@ std::shared_ptr<const std::string> PageFiles::get(std::string_view path) const {
 
 std::vector<std::string> PageFiles::paths() const {
     std::vector<std::string> out;
+    out.reserve(assets_.files.size());
     for (const auto& f : assets_.files)
         out.emplace_back(f.path);
     return out;

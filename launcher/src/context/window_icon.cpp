@@ -41,9 +41,11 @@ constexpr WindowIcon make_icon() {
             double a = static_cast<double>(hits) / (samples * samples);
             // brass #c9a45c over the plate #14171f
             auto mix = [a](int fg, int bg) {
+                // The mix lies in 0..255: adding a half rounds it.
+                // NOLINTNEXTLINE(bugprone-incorrect-roundings)
                 return static_cast<std::uint8_t>(bg + (fg - bg) * a + 0.5);
             };
-            auto* px = &icon.rgba[static_cast<std::size_t>((y * 16 + x) * 4)];
+            auto* px = &icon.rgba[static_cast<std::size_t>(y * 16 + x) * 4];
             px[0] = mix(0xc9, 0x14);
             px[1] = mix(0xa4, 0x17);
             px[2] = mix(0x5c, 0x1f);

@@ -10,7 +10,7 @@ namespace veltrane {
 struct WindowIcon {
     int width = 16;
     int height = 16;
-    std::array<std::uint8_t, 16 * 16 * 4> rgba{};
+    std::array<std::uint8_t, std::size_t{16} * 16 * 4> rgba{};
 };
 
 WindowIcon default_window_icon();

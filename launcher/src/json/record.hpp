@@ -234,8 +234,8 @@ template <class T> bool pull_record(Pull& p, const Record<T>& record, T& out) {
     if (p.peek() == Pull::Next::array) {
         p.begin_array();
         std::size_t count = 0;
-        while (p.next_item())
-            if (count >= fields.size() || !take(fields[count++]))
+        for (; p.next_item(); ++count)
+            if (count >= fields.size() || !take(fields[count]))
                 return false;
         return !p.failed() && count >= required_prefix;
     }

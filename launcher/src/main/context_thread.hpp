@@ -9,7 +9,7 @@
 
 namespace veltrane {
 
-inline constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+inline constexpr std::size_t context_thread_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 // Runs `body` on a new thread named `name` with `stack_bytes` of stack and waits for it to end.
 // Fails with the system's reason when the thread cannot be created.

@@ -30,7 +30,7 @@ bool page_is_local(const Shell& shell) {
     return address && is_page_address(*address);
 }
 
-void handle_page_message(Shell& shell, std::string_view message, ReplySink reply) {
+void handle_page_message(Shell& shell, std::string_view message, const ReplySink& reply) {
     auto parsed = json::parse(message);
     if (!parsed) {
         reply(std::unexpected("invalid bridge message: " + parsed.error()));

@@ -9,7 +9,7 @@
 namespace veltrane::shell {
 
 // Handles one bridge message ({"name": ..., "args": {...}}) from the page in the main window.
-void handle_page_message(Shell& shell, std::string_view message, ReplySink reply);
+void handle_page_message(Shell& shell, std::string_view message, const ReplySink& reply);
 
 // Whether the main window currently shows the launcher's own page.
 bool page_is_local(const Shell& shell);

@@ -67,7 +67,7 @@ ServiceHandler chooser_call(bool save) {
         else if (bool_arg(o, "directory").value_or(false))
             mode = FileChooserRequest::Mode::open_folder;
         auto request = chooser_request(mode, o);
-        shell.view->choose_files(request, [reply, multiple = request.multiple](auto paths) {
+        shell.view->choose_files(request, [reply, multiple = request.multiple](const auto& paths) {
             reply(chosen_paths(multiple, paths));
         });
     };
@@ -78,7 +78,7 @@ enum class MessageKind { message, ask, confirm };
 // The toolkit lays a dialog's label out on the main loop in one go, and the window waits meanwhile
 // (a megabyte held it for 12 s). 16 KiB is some five pages of text, far more than any message the
 // player reads, and is laid out within about a second even on a busy machine.
-constexpr std::size_t max_dialog_text = 16 * 1024;
+constexpr std::size_t max_dialog_text = std::size_t{16} * 1024;
 
 // The first text argument of a message dialog that is longer than the limit.
 std::optional<CommandResult> oversized_text(const json::Value& args) {

@@ -27,9 +27,10 @@ using SetupHook = std::function<std::expected<void, std::string>(std::shared_ptr
 struct ShellBuilder {
     std::vector<Service> services; // in registration order
     // Handles every page call whose name does not begin with "plugin:"; false = not handled.
-    CommandHandler command_handler = [](PageCall) { return false; };
+    CommandHandler command_handler = [](const PageCall&) { return false; };
     std::vector<WindowEventListener> window_event_listeners;
-    SetupHook setup = [](std::shared_ptr<const AppHandle>) -> std::expected<void, std::string> {
+    SetupHook setup =
+        [](const std::shared_ptr<const AppHandle>&) -> std::expected<void, std::string> {
         return {};
     };
 };

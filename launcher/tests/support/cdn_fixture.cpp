@@ -100,7 +100,7 @@ BuildManifest CdnFixture::publish(const std::string& channel, const std::string&
     return m;
 }
 
-void CdnFixture::put(const std::string& path, std::string body) {
+void CdnFixture::put(const std::string& path, const std::string& body) {
     write_bytes(root_ / path.substr(1), body);
 }
 
@@ -117,7 +117,7 @@ void CdnFixture::damage(const std::string& path) {
 
 void CdnFixture::set_fault(const std::string& path, Fault fault) {
     std::lock_guard lock(mutex_);
-    faults_[path] = fault;
+    faults_[path] = std::move(fault);
 }
 
 void CdnFixture::clear_faults() {
@@ -188,7 +188,7 @@ void CdnFixture::serve(const httplib::Request& req, httplib::Response& res) {
         }
         if (fault.chunk_delay.count() > 0 && !wait(fault.chunk_delay))
             return false;
-        auto n = std::min<std::size_t>(16 * 1024, sent_limit - offset);
+        auto n = std::min<std::size_t>(std::size_t{16} * 1024, sent_limit - offset);
         sink.write(shared->data() + offset, n);
         return true;
     };

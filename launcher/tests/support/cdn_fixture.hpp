@@ -55,7 +55,7 @@ class CdnFixture {
                           const std::vector<SampleFile>& files,
                           std::optional<std::string> min_launcher_version = std::nullopt);
     // Any document at an address path ("/beta/latest.json").
-    void put(const std::string& path, std::string body);
+    void put(const std::string& path, const std::string& body);
     void put_manifest(const std::string& path, const BuildManifest& manifest);
     // Replaces a served file's bytes (a damaged zstd stream, say) without touching the manifest.
     void damage(const std::string& path);

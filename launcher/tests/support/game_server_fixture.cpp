@@ -338,7 +338,8 @@ void GameServerFixture::add_news(std::string key, std::string value_text) {
     state_->news.emplace_back(std::move(key), std::move(value_text));
 }
 
-void GameServerFixture::script(std::string method, std::string path, ScriptedReply reply) {
+void GameServerFixture::script(const std::string& method, const std::string& path,
+                               ScriptedReply reply) {
     std::lock_guard lock(state_->mutex);
     state_->scripts[method + " " + path] = std::move(reply);
 }

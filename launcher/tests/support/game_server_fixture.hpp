@@ -50,7 +50,7 @@ class GameServerFixture {
     void add_news(std::string key, std::string value_text);
 
     // Answers every request with `method` to `path` (query ignored) with `reply`.
-    void script(std::string method, std::string path, ScriptedReply reply);
+    void script(const std::string& method, const std::string& path, ScriptedReply reply);
 
   private:
     struct State;

@@ -188,7 +188,7 @@ void ScriptedHttpServer::handle(int fd) {
     std::string out =
         reply.status_line.value_or("HTTP/1.1 " + text::status_text(reply.status)) + "\r\n";
     for (const auto& [k, v] : reply.headers)
-        out += k + ": " + v + "\r\n";
+        out.append(k).append(": ").append(v).append("\r\n");
     out += "Content-Length: " + std::to_string(reply.claimed_length.value_or(reply.body.size())) +
            "\r\nConnection: close\r\n\r\n" + reply.body;
     write_all(fd, out);

@@ -125,7 +125,7 @@ std::vector<std::string> scripts_loaded_by(const std::string& html) {
         if (src.starts_with("./"))
             src.erase(0, 1);
         if (!src.starts_with("/"))
-            src = "/" + src;
+            src.insert(0, 1, '/');
         out.push_back(src);
     }
     return out;
@@ -140,7 +140,8 @@ struct PageFile {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// A build step: an exception ends it with the exception's message, as any failure should.
+int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     if (argc != 4) {
         std::fprintf(stderr, "usage: embed_page <page-folder> <output-folder> <function-name>\n");
         return 2;

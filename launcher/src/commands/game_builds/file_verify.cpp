@@ -16,7 +16,7 @@ std::expected<void, std::string> verify_file_sha256(const std::filesystem::path&
         return std::unexpected(
             fmt::format("Read error for verification of {}: {}", path_text(file), in.error()));
     // Pieces larger than a page keep the read calls few; the file is never held whole.
-    constexpr std::size_t piece = 256 * 1024;
+    constexpr std::size_t piece = std::size_t{256} * 1024;
     auto buffer = std::make_unique<char[]>(piece);
     platform::Sha256 hash;
     for (;;) {

@@ -18,11 +18,11 @@ void startup_update_check_with(
         return;
     try {
         emit("update-available", json::write_compact(update_info_to_ordered(*info)));
-    } catch (...) { // a failure to send is ignored
+    } catch (...) { // NOLINT(bugprone-empty-catch): a failure to send is ignored
     }
 }
 
-void startup_update_check(std::shared_ptr<const AppHandle> app) {
+void startup_update_check(const std::shared_ptr<const AppHandle>& app) {
     // First of all: an install cut short last time is finished or undone. A failure is reported
     // by the status the page asks for next.
     (void)settle_install_folder(resolve_install_path());

@@ -7,6 +7,7 @@
 #include "shell/gtk/main_thread.hpp"
 
 #include <cstdio>
+#include <string>
 
 namespace veltrane::shell {
 namespace {
@@ -45,7 +46,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
     char* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
     g_free(text);
-    handle_page_message(shell, message, std::move(sink));
+    handle_page_message(shell, message, sink);
     return TRUE;
 }
 
@@ -61,9 +62,9 @@ void on_probe_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
 
 void install_bridge(GtkShell& shell) {
     const char* allow[] = {"kess://localhost/*", nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(bridge_script().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(
+        std::string(bridge_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(shell.content_manager, script);
     webkit_user_script_unref(script);
     g_signal_connect(shell.content_manager, "script-message-with-reply-received::launcher",
@@ -73,7 +74,7 @@ void install_bridge(GtkShell& shell) {
 
     if (!shell.startup_probe.empty()) {
         WebKitUserScript* probe = webkit_user_script_new(
-            startup_probe_script().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            std::string(startup_probe_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(shell.content_manager, probe);
         webkit_user_script_unref(probe);

@@ -26,6 +26,7 @@ void restart_process(GtkShell& shell) {
         std::vector<std::string> args{self->string()};
         args.insert(args.end(), shell.options.args.begin(), shell.options.args.end());
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -92,7 +92,7 @@ class CoreShell : public ::testing::Test {
     CoreShell() {
         shell->builder.services = {Service::link_opener, Service::updater, Service::store,
                                    Service::dialogs};
-        shell->builder.command_handler = [this](PageCall call) {
+        shell->builder.command_handler = [this](const PageCall& call) {
             if (call.name != "get_game_status")
                 return false;
             commands.push_back(call.name);

@@ -84,7 +84,7 @@ TEST(SetupHook, SucceedsAndStartsTheCheckWithTheHandle) {
     auto app = std::make_shared<AppHandle>();
     std::promise<std::pair<const AppHandle*, std::thread::id>> started;
     auto seen = started.get_future();
-    EXPECT_TRUE(setup_app_with(app, [&](std::shared_ptr<const AppHandle> handed) {
+    EXPECT_TRUE(setup_app_with(app, [&](const std::shared_ptr<const AppHandle>& handed) {
         started.set_value({handed.get(), std::this_thread::get_id()});
     }));
     ASSERT_EQ(seen.wait_for(std::chrono::seconds(10)), std::future_status::ready);

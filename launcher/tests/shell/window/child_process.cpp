@@ -32,6 +32,7 @@ ChildProcess start_process(const std::vector<std::string>& argv, const EnvChange
         if (capture_stderr)
             dup2(pipe_fds[1], STDERR_FILENO);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

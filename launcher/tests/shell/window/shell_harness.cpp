@@ -37,7 +37,8 @@ shell::ShellBuilder launcher_builder(const std::shared_ptr<ShellHarness::Record>
         [record](std::string_view label, const shell::WindowEvent& e) {
             record->window_events.emplace_back(std::string(label), e.kind);
         });
-    b.setup = [record](std::shared_ptr<const AppHandle>) -> std::expected<void, std::string> {
+    b.setup =
+        [record](const std::shared_ptr<const AppHandle>&) -> std::expected<void, std::string> {
         ++record->setup_calls;
         return {};
     };

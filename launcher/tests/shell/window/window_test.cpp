@@ -190,6 +190,7 @@ TEST(ShellWindow, APageThatKeepsCrashingEndsInARestartOrQuitChoice) {
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), h.window());
     auto buttons = buttons_of(dialog);
     std::vector<std::string> labels;
+    labels.reserve(buttons.size());
     for (GtkButton* b : buttons)
         labels.emplace_back(gtk_button_get_label(b));
     ASSERT_EQ(labels, (std::vector<std::string>{"Quit", "Restart"}));
