@@ -49,14 +49,14 @@ template <class Done> bool drive(TransferGroup& group, Done done) {
 TEST(TransferGroup, RunsAtMostItsLimitAndReportsEachEndAsItHappens) {
     Served served;
     auto client = make_client({5000ms, 1000ms});
-    auto group = TransferGroup::create(2, 16 * 1024);
+    auto group = TransferGroup::create(2, std::size_t{16} * 1024);
     ASSERT_TRUE(group) << group.error();
 
     std::map<std::string, std::expected<long, Failure>> ended;
     std::vector<std::string> order;
     std::size_t room_seen_by_first_end = 0;
     std::size_t big_bytes = 0, largest_piece = 0;
-    auto on_end = [&](std::string name) {
+    auto on_end = [&](const std::string& name) {
         return [&, name](std::expected<long, Failure> outcome) {
             if (order.empty())
                 room_seen_by_first_end = group->running();
@@ -110,6 +110,7 @@ TEST(TransferGroup, AnEndHandlerMayStopTheOthers) {
     auto group = TransferGroup::create(4);
     ASSERT_TRUE(group);
     std::vector<TransferId> held;
+    held.reserve(3);
     std::vector<std::string> ended;
     for (int i = 0; i < 3; ++i)
         held.push_back(

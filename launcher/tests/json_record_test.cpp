@@ -74,6 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Nesting is bounded: up to the limit a document reads, copies and writes; one level more, and a
 // document deep enough to exhaust the stack when its tree is dropped or copied, are refused.
+// The parser underneath takes a NUL byte for the end of its input; nothing may follow the
+// document but white space.
+TEST(JsonParse, ANulByteAfterTheDocumentIsRefused) {
+    using namespace std::string_literals;
+    for (const auto& text : {"1\0"s, "{}\0{\"a\":1}"s, "[1] \0junk"s, "\"a\"\n\0"s}) {
+        auto doc = json::parse(text);
+        ASSERT_FALSE(doc) << text;
+        EXPECT_NE(doc.error().find("a NUL byte after the document"), std::string::npos);
+    }
+    EXPECT_FALSE(json::parse("{\"a\":1\0}"s));
+}
+
 TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
     const std::string objects_at_limit = [] {
         std::string s;
@@ -143,8 +155,8 @@ TEST(JsonScanner, FindsEveryStopByteWhereverItFallsInALongString) {
     for (std::size_t at = 0; at < 20; ++at)
         for (const auto& [stop, valid] : stops) {
             auto text = std::string(at, 'a') + stop + std::string(20 - at, 'b');
-            for (auto doc_text : {R"({"name":")" + text + R"(","size":1})",
-                                  R"({")" + text + R"(":1,"name":"a","size":1})"}) {
+            for (const auto& doc_text : {R"({"name":")" + text + R"(","size":1})",
+                                         R"({")" + text + R"(":1,"name":"a","size":1})"}) {
                 Sample fast;
                 json::Pull p(doc_text);
                 bool scanned = json::pull_record(p, sample_record(), fast) && p.finish();

@@ -128,7 +128,7 @@ TEST_F(SettingsFile, AFileWhereTheFolderShouldBeFailsToCreateTheDir) {
 // Two writers that each change their own member: every call succeeds and neither change is lost.
 TEST_F(SettingsFile, ConcurrentMemberWritesKeepBothChanges) {
     constexpr int rounds = 300;
-    auto writer = [](std::string key, std::string prefix) {
+    auto writer = [](const std::string& key, const std::string& prefix) {
         return std::async(std::launch::async, [key, prefix] {
             for (int i = 0; i < rounds; ++i)
                 if (auto r =

@@ -100,6 +100,11 @@ std::expected<Value, std::string> parse(std::string_view text) {
     if (!ok)
         return std::unexpected(builder.error.empty() ? std::string("invalid JSON document")
                                                      : builder.error);
+    // The parser takes a NUL byte for the end of its input, so a document followed by one and
+    // anything at all would pass; no NUL can stand in a JSON text.
+    if (auto nul = text.find('\0'); nul != std::string_view::npos)
+        return std::unexpected(
+            fmt::format("syntax error at byte {}: a NUL byte after the document", nul + 1));
     return std::move(builder.root);
 }
 
