@@ -24,8 +24,6 @@ import './LauncherApp.css';
 
 export const SILENT_SELF_UPDATE_DELAY_MS = 2_500;
 
-// Opacity and a whole transform, not a lone offset: the browser runs both on its own timeline, so a
-// view stands in place on time even when the window draws few frames.
 const viewTransition = { duration: 0.3, ease: EASE_OUT_EXPO };
 
 // The page root: picks the view, owns the shortcuts, toasts and the background, and starts the
@@ -82,9 +80,9 @@ export function LauncherApp() {
           <motion.div
             key={key}
             data-view={key}
-            initial={{ opacity: 0, transform: 'translateX(40px)' }}
-            animate={{ opacity: 1, transform: 'translateX(0px)' }}
-            exit={{ opacity: 0, transform: 'translateX(-40px)' }}
+            initial={{ opacity: 0, x: 40 }}
+            animate={{ opacity: 1, x: 0 }}
+            exit={{ opacity: 0, x: -40 }}
             transition={viewTransition}
             className="launcher-app-view"
           >
