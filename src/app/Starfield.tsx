@@ -1,6 +1,7 @@
 import { useEffect, useRef } from 'react';
 import { fillEllipse } from './backdropOverlay';
 import { paceFrames } from './paceFrames';
+import './Starfield.css';
 
 export interface Star {
   x: number;
@@ -108,8 +109,6 @@ export function drawStars(
   ctx.globalAlpha = 1;
 }
 
-const LAYER = { position: 'fixed', inset: 0, zIndex: 0, pointerEvents: 'none' } as const;
-
 // The animated background: 400 twinkling stars with a slight parallax against the pointer, over
 // the nebula glows. Stars are plain records updated in place each frame; nothing here re-renders a
 // component.
@@ -166,8 +165,8 @@ export function Starfield() {
 
   return (
     <>
-      <canvas ref={nebulaRef} className="starfield-nebula" style={LAYER} />
-      <canvas ref={canvasRef} className="starfield" style={LAYER} />
+      <canvas ref={nebulaRef} className="starfield-nebula" />
+      <canvas ref={canvasRef} className="starfield" />
     </>
   );
 }
