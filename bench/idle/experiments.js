@@ -3,7 +3,8 @@
 // again and again with one thing switched off at a time: an animation stopped by an added style
 // rule, the music muted from the title bar. Prints each experiment's CPU seconds per second of
 // the web processes beside the untouched page's, and the web process's busiest threads.
-//   node bench/idle/experiments.js [--state home|installed|download] [--sample-s S] BINARY
+//   node bench/idle/experiments.js [--state home|installed|download] [--set each|alone|steps|download]
+//       [--sample-s S] BINARY
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
@@ -38,7 +39,7 @@ if (!binary || !['home', 'installed', 'download'].includes(state)) {
 const execFileP = promisify(execFile);
 const OFF = (selector, what = 'animation') => `${selector} { ${what}: none !important; }`;
 // Each experiment: a style rule added while it is sampled, or `mute` (the title bar's music
-// button pressed before and again after).
+// button pressed before and again after). `--set each` (the default): one thing off at a time.
 const EACH = [
   { name: 'untouched' },
   { name: 'music muted', mute: true },
@@ -55,65 +56,32 @@ const EACH = [
   { name: 'untouched again' },
 ];
 // The launch button's ring, taken apart: what its repaints draw besides the ring itself.
-const RING_ALONE = `${OFF('.status-dot')}`;
-const RING = [
-  { name: 'ring, dot still', css: RING_ALONE },
-  { name: 'ring, no glow', css: `${RING_ALONE} .launch-glow { display: none !important; }` },
-  { name: 'ring, no button face', css: `${RING_ALONE} .launch-button { visibility: hidden !important; }` },
-  { name: 'ring, no backdrop', css: `${RING_ALONE} .starfield, .starfield-nebula, .scan-line-overlay { visibility: hidden !important; }` },
-  { name: 'ring, no clip', css: `${RING_ALONE} .launch-ring { clip-path: none !important; }` },
-  { name: 'ring, opacity only', css: `${RING_ALONE} .launch-ring.pulsing { transform: none !important; animation-name: benchRingFade !important; } @keyframes benchRingFade { 0% { opacity: 0.5 } 50% { opacity: 0.2 } 100% { opacity: 0 } }` },
-  { name: 'ring, opacity only, 2 steps', css: `${RING_ALONE} .launch-ring.pulsing { transform: none !important; animation: benchRingFade 2.2s step-end infinite !important; } @keyframes benchRingFade { 0% { opacity: 0.5 } 50% { opacity: 0.2 } 100% { opacity: 0 } }` },
-  { name: 'ring still, dot still', css: `${RING_ALONE} ${OFF('.launch-ring')}` },
-  { name: 'untouched' },
-];
-// Does a stepped animation cost only its steps? All stopped but one slow stepped change.
-const ALL_OFF = `${OFF('*, *::before, *::after')}`;
-const SLOW = (selector) => `${selector} { animation: benchSlow 20s step-end infinite !important; } @keyframes benchSlow { 0% { opacity: 1 } 50% { opacity: 0.99 } 100% { opacity: 1 } }`;
-const TICK = [
+// One animation alone, the others stopped: what its steps cost, and (with IDLE_DAMAGE=1) the
+// rectangles each of its steps repaints.
+const ALL_OFF = OFF('*, *::before, *::after');
+const ALONE = [
   { name: 'all stopped', css: ALL_OFF },
-  { name: 'dot, 20 s steps', css: `${OFF('.launch-ring')} ${SLOW('.status-dot.pulse')}` },
-  { name: 'ring, 20 s steps', css: `${OFF('.status-dot')} ${SLOW('.launch-ring.pulsing')}` },
-  { name: 'all stopped again', css: ALL_OFF },
+  { name: 'launch ring alone', css: OFF('.status-dot') },
+  { name: 'status dot alone', css: OFF('.launch-ring') },
   { name: 'untouched' },
 ];
-const PERF = [
-  { name: 'ring only', css: OFF('.status-dot') },
-  { name: 'dot only', css: OFF('.launch-ring') },
-];
-const DAMAGE_SET = [
+// A stepped animation costs its steps only: one changing once every 10 s costs what none does.
+const SLOW = (selector) =>
+  `${selector} { animation: benchSlow 20s step-end infinite !important; } @keyframes benchSlow { 0% { opacity: 1 } 50% { opacity: 0.99 } 100% { opacity: 1 } }`;
+const STEPS = [
   { name: 'all stopped', css: ALL_OFF },
-  { name: 'ring only', css: OFF('.status-dot') },
-  { name: 'dot only', css: OFF('.launch-ring') },
+  { name: 'dot, a step every 10 s', css: `${OFF('.launch-ring')} ${SLOW('.status-dot.pulse')}` },
+  { name: 'ring, a step every 10 s', css: `${OFF('.status-dot')} ${SLOW('.launch-ring.pulsing')}` },
   { name: 'untouched' },
 ];
-const RING_FADE = `@keyframes benchFade { 0% { opacity: 0.5 } 20% { opacity: 0.35 } 40% { opacity: 0.2 } 60% { opacity: 0.1 } 80% { opacity: 0.04 } 100% { opacity: 0 } }`;
-const RING_GROW = `@keyframes benchGrow { 0% { inset: 0 } 20% { inset: -1px -4px } 40% { inset: -1.4px -6px } 60% { inset: -1.7px -7.7px } 80% { inset: -2px -9px } 100% { inset: -2.07px -9.45px } }`;
-const RING_VARIANTS = [
-  { name: 'ring as it is', css: OFF('.status-dot') },
-  { name: 'ring fading only', css: `${OFF('.status-dot')} .launch-ring.pulsing { transform: none !important; animation-name: benchFade !important; } ${RING_FADE}` },
-  { name: 'ring, no clip', css: `${OFF('.status-dot')} .launch-ring { clip-path: none !important; }` },
-  { name: 'ring growing by inset', css: `${OFF('.status-dot')} .launch-ring.pulsing { transform: none !important; animation-name: benchGrow !important; } ${RING_GROW}` },
-  { name: 'ring, wrap isolated', css: `${OFF('.status-dot')} .launch-button-wrap { isolation: isolate; contain: paint; }` },
-  { name: 'ring, its paint contained', css: `${OFF('.status-dot')} .launch-ring { contain: paint; }` },
-  { name: 'ring, its layout contained', css: `${OFF('.status-dot')} .launch-ring { contain: layout; }` },
-  { name: 'ring, wrap layout contained', css: `${OFF('.status-dot')} .launch-button-wrap { contain: layout; }` },
-];
-const ISOLATION = [
-  { name: 'wrap: isolation', css: `${OFF('.status-dot')} .launch-button-wrap { isolation: isolate; }` },
-  { name: 'wrap: paint contained', css: `${OFF('.status-dot')} .launch-button-wrap { contain: paint; }` },
-  { name: 'wrap: z-index 0', css: `${OFF('.status-dot')} .launch-button-wrap { z-index: 0; }` },
-  { name: 'main column: isolation', css: `${OFF('.status-dot')} .home-main { isolation: isolate; }` },
-  { name: 'view: isolation', css: `${OFF('.status-dot')} .page.home-screen { isolation: isolate; }` },
-];
-const DOWNLOAD_VARIANTS = [
-  { name: 'download untouched' },
+const DOWNLOAD = [
+  { name: 'untouched' },
   { name: 'no light band', css: OFF('.launch-band') },
-  { name: 'band, its paint contained', css: '.launch-band { contain: paint; }' },
   { name: 'no fill transition', css: OFF('.launch-fill', 'transition') },
-  { name: 'no download figures', css: '.home-download, [data-testid=launch-percent] { visibility: hidden !important; }' },
+  { name: 'no figures line', css: '.home-download { display: none !important; }' },
+  { name: 'no percentage', css: '[data-testid=launch-percent] { display: none !important; }' },
 ];
-const EXPERIMENTS = { ring: RING, tick: TICK, perf: PERF, damage: DAMAGE_SET, ringdamage: RING_VARIANTS, downloaddamage: DOWNLOAD_VARIANTS, isolation: ISOLATION }[set] ?? EACH;
+const EXPERIMENTS = { alone: ALONE, steps: STEPS, download: DOWNLOAD }[set] ?? EACH;
 // With IDLE_PERF=FOLDER, each sample also records the web process's main thread with perf.
 const PERF_FOLDER = process.env.IDLE_PERF;
 // With IDLE_DAMAGE=1, each sample also lists the rectangles drawn into the window (x_damage.py).
