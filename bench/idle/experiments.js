@@ -32,7 +32,7 @@ for (let i = 0; i < args.length; i++) {
   else binary = args[i];
 }
 if (!binary || !['home', 'installed', 'download'].includes(state)) {
-  console.error('usage: node experiments.js [--state home|installed|download] [--sample-s S] BINARY');
+  console.error('usage: node experiments.js [--state home|installed|download] [--set each|alone|steps|download] [--sample-s S] BINARY');
   process.exit(2);
 }
 
