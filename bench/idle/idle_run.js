@@ -8,10 +8,10 @@
 //   node bench/idle/idle_run.js [--rounds N] [--sample-s S] BINARY [BINARY...]
 // Several binaries run in turn, round after round, so that they meet the same machine load.
 // Prints one JSON line per run.
-import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { basename, join } from 'node:path';
+import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startGameServer } from '../../e2e/fixtures/game-server.js';
 import { publishBuild, pseudoRandomBytes } from '../../e2e/fixtures/sample-build.js';
@@ -19,6 +19,7 @@ import { serveDirectory } from '../../e2e/fixtures/static-server.js';
 import { startDesktop } from '../../e2e/support/desktop.js';
 import { holdGameLock } from '../../e2e/support/game-lock.js';
 import { openLauncher, screenshot, typeInto, waitFor, waitForText } from '../../e2e/support/launcher.js';
+import { exeName, sampleCpu } from './web_cpu.js';
 import { setWindowShown } from './x_window.js';
 
 const args = process.argv.slice(2);
@@ -36,69 +37,6 @@ if (binaries.length === 0 || !(rounds > 0) || !(sampleMs > 0)) {
 }
 // When set, a name prefix: screenshots of each view land in e2e/artifacts/ as PREFIX-RUN-VIEW.png.
 const SCREENSHOTS = process.env.IDLE_SCREENSHOTS;
-
-const TICKS = 100; // USER_HZ on Linux
-const WEB_PROCESSES = new Set(['WebKitWebProcess', 'WebKitNetworkProcess', 'WebKitGPUProcess']);
-
-function exeName(pid) {
-  try {
-    return basename(readlinkSync(`/proc/${pid}/exe`).replace(/ \(deleted\)$/, ''));
-  } catch {
-    return null;
-  }
-}
-
-function tagged(pid, tag) {
-  try {
-    return readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0').includes(`VELTRANE_BENCH_TAG=${tag}`);
-  } catch {
-    return false;
-  }
-}
-
-// The processes of one launcher run, found by the tag in their environment (WebKit's helpers
-// inherit it): { launcher: [pid], web: [pid...] }.
-function processesOf(tag, binary) {
-  const found = { launcher: [], web: [] };
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry) || !tagged(entry, tag)) continue;
-    const name = exeName(entry);
-    if (name === basename(binary)) found.launcher.push(Number(entry));
-    else if (WEB_PROCESSES.has(name)) found.web.push(Number(entry));
-  }
-  return found;
-}
-
-function cpuTicks(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return Number(fields[11]) + Number(fields[12]); // utime + stime
-  } catch {
-    return 0;
-  }
-}
-
-const loadAverage = () => Number(readFileSync('/proc/loadavg', 'utf8').split(' ')[0]);
-
-// CPU seconds per second of the web processes and of the launcher over `ms`.
-async function sampleCpu(tag, binary, ms) {
-  const before = processesOf(tag, binary);
-  const sum = (pids) => pids.reduce((s, p) => s + cpuTicks(p), 0);
-  const w0 = sum(before.web);
-  const l0 = sum(before.launcher);
-  const t0 = process.hrtime.bigint();
-  await sleep(ms);
-  const seconds = Number(process.hrtime.bigint() - t0) / 1e9;
-  const after = processesOf(tag, binary);
-  if (after.web.join() !== before.web.join()) throw new Error(`the web processes changed during the sample: ${before.web} -> ${after.web}`);
-  const round3 = (v) => Math.round(v * 1000) / 1000;
-  return {
-    web: round3((sum(after.web) - w0) / TICKS / seconds),
-    launcher: round3((sum(after.launcher) - l0) / TICKS / seconds),
-    load: loadAverage(),
-  };
-}
 
 // Run in the page: clicks the button, then answers (async) the milliseconds until the view item
 // keyed `arguments[1]` is in place (opacity 1, no offset) and the one it replaced has gone.

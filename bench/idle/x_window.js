@@ -23,7 +23,7 @@ x.XFlush(d)
 x.XCloseDisplay(d)
 `;
 
-async function windowId(display, title) {
+export async function windowId(display, title) {
   const { stdout } = await run('xwininfo', ['-display', display, '-root', '-children']);
   const line = stdout.split('\n').find((l) => l.includes(`"${title}"`));
   const id = line?.trim().split(/\s+/)[0];

@@ -167,6 +167,34 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
       await page.locator('.news-card').first().waitFor();
       await page.waitForTimeout(900);
       await shot(page, '03-home');
+      // The plate's stage reaches beyond it without moving it: the plate fills its 420 x 92 place,
+      // and the glow (18 px beyond the plate) and the ring at its largest (scale 1.045) lie inside
+      // the stage, which clips what it holds.
+      const plate = await page.evaluate(() => {
+        const box = (q) => {
+          const el = document.querySelector(q);
+          const r = el.getBoundingClientRect();
+          return { left: r.left, top: r.top, width: el.offsetWidth, height: el.offsetHeight };
+        };
+        return Object.fromEntries(
+          ['wrap', 'stage', 'glow', 'ring', 'button'].map((k) => [
+            k,
+            box(k === 'wrap' ? '.launch-button-wrap' : `.launch-${k}`),
+          ]),
+        );
+      });
+      assert.deepEqual(plate.button, { ...plate.wrap, width: 420, height: 92 });
+      assert.deepEqual([plate.ring.width, plate.ring.height], [420, 92]);
+      assert.deepEqual(
+        [plate.glow.left, plate.glow.top, plate.glow.width, plate.glow.height],
+        [plate.wrap.left - 18, plate.wrap.top - 18, 456, 128],
+      );
+      const room = (dx, dy) =>
+        plate.stage.left <= plate.wrap.left - dx &&
+        plate.stage.top <= plate.wrap.top - dy &&
+        plate.stage.width >= 420 + 2 * dx &&
+        plate.stage.height >= 92 + 2 * dy;
+      assert.ok(room(18, 18) && room(0.0225 * 420, 0.0225 * 92), JSON.stringify(plate));
       assert.deepEqual((await calls(page, 'login'))[0].args, {
         email: 'pilot@example.com',
         password: 'hunter2hunter2',

@@ -106,54 +106,56 @@ export function LaunchButton({
 
   return (
     <div className="launch-button-wrap" data-state={state} data-look={look}>
-      <div
-        className={`launch-glow${look === 'running' ? ' running' : ''}${
-          look === 'actionable' && hover ? ' hovered' : ''
-        }`}
-      />
-      {look === 'actionable' && <div className="launch-ring pulsing" />}
-      <button
-        type="button"
-        className={`launch-button ${look}`}
-        aria-disabled={look !== 'actionable'}
-        onClick={handleClick}
-        onMouseEnter={() => setHover(true)}
-        onMouseLeave={() => setHover(false)}
-      >
-        {look === 'downloading' && (
-          <>
-            <div className="launch-fill" style={{ width: `${p}%` }} />
-            <div className="launch-band sweeping" />
-          </>
-        )}
-        {look === 'actionable' && (
-          <>
-            <div className="launch-hazard" />
-            <div className="launch-sheen" />
-          </>
-        )}
-        <span className="launch-text">
-          <span className={`launch-label${label.length > 9 ? ' long' : ''}`}>{label}</span>
-          <span className="launch-subtitle">{subtitle}</span>
-        </span>
-        <span className="launch-indicator">
-          {look === 'actionable' && <Arrowhead color="#1a1204" filled />}
-          {look === 'running' && (
-            <span className="launch-arrow-pulse">
-              <Arrowhead color="var(--success)" filled={false} />
-            </span>
+      <div className="launch-stage">
+        <div
+          className={`launch-glow${look === 'running' ? ' running' : ''}${
+            look === 'actionable' && hover ? ' hovered' : ''
+          }`}
+        />
+        {look === 'actionable' && <div className="launch-ring pulsing" />}
+        <button
+          type="button"
+          className={`launch-button ${look}`}
+          aria-disabled={look !== 'actionable'}
+          onClick={handleClick}
+          onMouseEnter={() => setHover(true)}
+          onMouseLeave={() => setHover(false)}
+        >
+          {look === 'downloading' && (
+            <>
+              <div className="launch-fill" style={{ width: `${p}%` }} />
+              <div className="launch-band sweeping" />
+            </>
           )}
-          {look === 'downloading' &&
-            (finishing ? (
-              <SpinningRing />
-            ) : (
-              <span data-testid="launch-percent">
-                <span className="launch-percent-value">{Math.floor(p + 0.5)}</span>
-                <span className="launch-percent-sign">%</span>
+          {look === 'actionable' && (
+            <>
+              <div className="launch-hazard" />
+              <div className="launch-sheen" />
+            </>
+          )}
+          <span className="launch-text">
+            <span className={`launch-label${label.length > 9 ? ' long' : ''}`}>{label}</span>
+            <span className="launch-subtitle">{subtitle}</span>
+          </span>
+          <span className="launch-indicator">
+            {look === 'actionable' && <Arrowhead color="#1a1204" filled />}
+            {look === 'running' && (
+              <span className="launch-arrow-pulse">
+                <Arrowhead color="var(--success)" filled={false} />
               </span>
-            ))}
-        </span>
-      </button>
+            )}
+            {look === 'downloading' &&
+              (finishing ? (
+                <SpinningRing />
+              ) : (
+                <span data-testid="launch-percent">
+                  <span className="launch-percent-value">{Math.floor(p + 0.5)}</span>
+                  <span className="launch-percent-sign">%</span>
+                </span>
+              ))}
+          </span>
+        </button>
+      </div>
       {sparks.current.map((s) => (
         <motion.span
           key={s.id}
