@@ -1,8 +1,8 @@
 # Build time on small machines: the heavy headers that most files include are compiled once per
 # target (precompiled headers), and the small files of each library are compiled a few at a time
-# as one unit (unity build). Included last by launcher/CMakeLists.txt; it changes how the targets
-# compile, never what they hold. Both switches off give the file-by-file build, which checks that
-# every file includes what it uses.
+# as one unit (unity build). Included last by launcher/CMakeLists.txt (in the fuzz build, after the
+# fuzz targets); it changes how the targets compile, never what they hold. Both switches off give
+# the file-by-file build, which checks that every file includes what it uses.
 option(KESS_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" ON)
 option(KESS_UNITY_BUILD "Compile the files of each target in batches" ON)
 set(KESS_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unit in the unity build")
