@@ -1,11 +1,22 @@
 # Build time on small machines: the heavy headers that most files include are compiled once per
 # target (precompiled headers), and the small files of each library are compiled a few at a time
-# as one unit (unity build). Included last by launcher/CMakeLists.txt; it changes how the targets
-# compile, never what they hold. Both switches off give the file-by-file build, which checks that
-# every file includes what it uses.
+# as one unit (unity build). Included last by launcher/CMakeLists.txt (in the fuzz build, after the
+# fuzz targets); it changes how the targets compile, never what they hold. Both switches off give
+# the file-by-file build, which checks that every file includes what it uses.
 option(KESS_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" ON)
 option(KESS_UNITY_BUILD "Compile the files of each target in batches" ON)
-set(KESS_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unit in the unity build")
+# Few large batches: each unit parses the heavy headers once, and clang-tidy's checks walk them
+# once per unit too. The test programs' batches stay smaller: helpers of neighbouring test files
+# (a case table, a call helper, a fixture's fault list) would meet in larger ones. On Windows the
+# libraries' batches stay small: the platform files' windows.h macros reach every file of a batch.
+if(WIN32)
+  set(kess_default_batch_size 8)
+else()
+  set(kess_default_batch_size 32)
+endif()
+set(KESS_UNITY_BATCH_SIZE ${kess_default_batch_size} CACHE STRING
+    "Files per unit in the libraries' unity build")
+set(KESS_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unit in the test programs' unity build")
 
 set(kess_standard_headers
     <algorithm> <atomic> <chrono> <cstdint> <expected> <filesystem> <fstream> <functional> <map>
@@ -35,8 +46,11 @@ function(kess_speed_up target mode)
     endif()
   endif()
   if(KESS_UNITY_BUILD AND mode STREQUAL "BATCHED")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${KESS_UNITY_BATCH_SIZE})
+    set(size ${KESS_UNITY_BATCH_SIZE})
+    if(target MATCHES "_tests$")
+      set(size ${KESS_TEST_UNITY_BATCH_SIZE})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   endif()
 endfunction()
 

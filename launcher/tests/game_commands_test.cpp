@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-CommandResult call(std::string name, const std::string& args_json = "{}") {
+CommandResult game_call(std::string name, const std::string& args_json = "{}") {
     auto args = json::parse(args_json);
     EXPECT_TRUE(args) << args_json;
     auto promise = std::make_shared<std::promise<CommandResult>>();
@@ -43,7 +43,7 @@ TEST(GameCommands, AreRegisteredAsTasks) {
 TEST(GameCommands, StatusAndInstallPathReplies) {
     test::TempHome home;
     std::string game = (home.data_folder() / "Game").string();
-    auto status = call("get_game_status", R"({"x":1})");
+    auto status = game_call("get_game_status", R"({"x":1})");
     ASSERT_TRUE(status) << status.error();
     auto value = json::parse(*status);
     ASSERT_TRUE(value);
@@ -55,40 +55,40 @@ TEST(GameCommands, StatusAndInstallPathReplies) {
     EXPECT_EQ(value->members[3].first, "install_path");
     EXPECT_EQ(value->members[3].second.text, game);
 
-    EXPECT_EQ(call("get_install_path"), json::write_compact(json::Ordered(game)));
+    EXPECT_EQ(game_call("get_install_path"), json::write_compact(json::Ordered(game)));
     auto chosen = test::absolute_path("/srv/Veltrane");
-    EXPECT_EQ(call("set_install_path", R"({"path":")" + chosen + "\"}"), "null");
-    EXPECT_EQ(call("get_install_path"), "\"" + chosen + "\"");
-    EXPECT_EQ(call("set_install_path", R"({"path":"Games"})").error(),
+    EXPECT_EQ(game_call("set_install_path", R"({"path":")" + chosen + "\"}"), "null");
+    EXPECT_EQ(game_call("get_install_path"), "\"" + chosen + "\"");
+    EXPECT_EQ(game_call("set_install_path", R"({"path":"Games"})").error(),
               "Install path must be an absolute path.");
 }
 
 TEST(GameCommands, ArgumentsAreCheckedByTheBridge) {
     test::TempHome home;
-    EXPECT_EQ(call("launch_game", R"({"accessToken":"a"})").error(),
+    EXPECT_EQ(game_call("launch_game", R"({"accessToken":"a"})").error(),
               "invalid args `refreshToken` for command `launch_game`: command launch_game "
               "missing required key refreshToken");
-    EXPECT_TRUE(call("launch_game", R"({"accessToken":null,"refreshToken":"r"})")
+    EXPECT_TRUE(game_call("launch_game", R"({"accessToken":null,"refreshToken":"r"})")
                     .error()
                     .starts_with("invalid args `accessToken` for command `launch_game`: "));
-    EXPECT_TRUE(call("set_install_path", R"({"path":5})")
+    EXPECT_TRUE(game_call("set_install_path", R"({"path":5})")
                     .error()
                     .starts_with("invalid args `path` for command `set_install_path`: "));
-    EXPECT_EQ(call("launch_game", R"({"accessToken":"a","refreshToken":"r"})").error(),
+    EXPECT_EQ(game_call("launch_game", R"({"accessToken":"a","refreshToken":"r"})").error(),
               "Game not installed. Please download first.");
 }
 
 TEST(GameCommands, GameWorkRepliesAsThePageReadsThem) {
-    EXPECT_EQ(call("get_game_work"), R"({"work":null,"run":null})");
-    EXPECT_EQ(call("wait_for_game_work").error(),
+    EXPECT_EQ(game_call("get_game_work"), R"({"work":null,"run":null})");
+    EXPECT_EQ(game_call("wait_for_game_work").error(),
               "invalid args `run` for command `wait_for_game_work`: command wait_for_game_work "
               "missing required key run");
-    EXPECT_EQ(call("wait_for_game_work", R"({"run":4000000000})").error(),
+    EXPECT_EQ(game_call("wait_for_game_work", R"({"run":4000000000})").error(),
               "No game work 4000000000 is known.");
 }
 
 TEST(GameCommands, UninstallEverythingNeedsTheApplicationHandle) {
-    EXPECT_FALSE(call("uninstall_everything"));
+    EXPECT_FALSE(game_call("uninstall_everything"));
 }
 
 } // namespace

@@ -24,13 +24,13 @@ const json::Record<Sample>& sample_record() {
     return r;
 }
 
-struct Case {
+struct RecordCase {
     const char* text;
     bool ok;
     const char* error_part; // a part of the message when it fails
 };
 
-class SampleRecord : public ::testing::TestWithParam<Case> {};
+class SampleRecord : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(SampleRecord, ReadsOrRefuses) {
     auto c = GetParam();
@@ -44,33 +44,33 @@ TEST_P(SampleRecord, ReadsOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, SampleRecord,
     ::testing::Values(
-        Case{R"({"name":"a","size":1})", true, nullptr},
-        Case{" \t\r\n{\"name\":\"a\",\"size\":1}\n ", true, nullptr},
-        Case{R"({"name":"a","size":1,"other":{"x":[1,2,{"y":null}]}})", true, nullptr},
-        Case{R"({"other":1,"other":2,"name":"a","size":1})", true, nullptr},
-        Case{R"({"name":"a","name":"b","size":1})", false, "duplicate field `name`"},
-        Case{R"({"size":1})", false, "missing field `name`"},
-        Case{R"({})", false, "missing field `name`"}, // the first required one in field order
-        Case{R"({"name":"a","size":"1"})", false, "size"},
-        Case{R"({"name":"a","size":1.0})", false, "size"},
-        Case{R"({"name":"a","size":1e2})", false, "size"},
-        Case{R"({"name":"a","size":-0})", false, "size"},
-        Case{R"({"name":"a","size":-1})", false, "size"},
-        Case{R"({"name":"a","size":18446744073709551615})", true, nullptr},
-        Case{R"({"name":"a","size":18446744073709551616})", false, "size"},
-        Case{R"({"name":"a","size":1,"flag":1})", false, "flag"},
-        Case{R"({"name":"a","size":1,"flag":null})", false, "flag"},
-        Case{R"({"name":null,"size":1})", false, "name"},
-        Case{R"({"name":"a","size":1,"note":null})", true, nullptr},
-        Case{R"({"Name":"a","size":1})", false, "missing field `name`"},
-        Case{R"(["a",1])", true, nullptr}, Case{R"(["a",1,true,"n"])", true, nullptr},
-        Case{R"(["a"])", false, "invalid length 1"},
-        Case{R"(["a",1,true,"n",5])", false, "invalid length 5"},
-        Case{R"("a")", false, "struct Sample"},
-        Case{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false, "byte-order mark"},
-        Case{"{\"name\":\"a\",\"size\":1} x", false, nullptr},
-        Case{"{\"name\":\"a\",\"size\":1}\f", false, nullptr},
-        Case{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr}, Case{"", false, nullptr}));
+        RecordCase{R"({"name":"a","size":1})", true, nullptr},
+        RecordCase{" \t\r\n{\"name\":\"a\",\"size\":1}\n ", true, nullptr},
+        RecordCase{R"({"name":"a","size":1,"other":{"x":[1,2,{"y":null}]}})", true, nullptr},
+        RecordCase{R"({"other":1,"other":2,"name":"a","size":1})", true, nullptr},
+        RecordCase{R"({"name":"a","name":"b","size":1})", false, "duplicate field `name`"},
+        RecordCase{R"({"size":1})", false, "missing field `name`"},
+        RecordCase{R"({})", false, "missing field `name`"}, // the first required one in field order
+        RecordCase{R"({"name":"a","size":"1"})", false, "size"},
+        RecordCase{R"({"name":"a","size":1.0})", false, "size"},
+        RecordCase{R"({"name":"a","size":1e2})", false, "size"},
+        RecordCase{R"({"name":"a","size":-0})", false, "size"},
+        RecordCase{R"({"name":"a","size":-1})", false, "size"},
+        RecordCase{R"({"name":"a","size":18446744073709551615})", true, nullptr},
+        RecordCase{R"({"name":"a","size":18446744073709551616})", false, "size"},
+        RecordCase{R"({"name":"a","size":1,"flag":1})", false, "flag"},
+        RecordCase{R"({"name":"a","size":1,"flag":null})", false, "flag"},
+        RecordCase{R"({"name":null,"size":1})", false, "name"},
+        RecordCase{R"({"name":"a","size":1,"note":null})", true, nullptr},
+        RecordCase{R"({"Name":"a","size":1})", false, "missing field `name`"},
+        RecordCase{R"(["a",1])", true, nullptr}, RecordCase{R"(["a",1,true,"n"])", true, nullptr},
+        RecordCase{R"(["a"])", false, "invalid length 1"},
+        RecordCase{R"(["a",1,true,"n",5])", false, "invalid length 5"},
+        RecordCase{R"("a")", false, "struct Sample"},
+        RecordCase{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false, "byte-order mark"},
+        RecordCase{"{\"name\":\"a\",\"size\":1} x", false, nullptr},
+        RecordCase{"{\"name\":\"a\",\"size\":1}\f", false, nullptr},
+        RecordCase{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr}, RecordCase{"", false, nullptr}));
 
 // Nesting is bounded: up to the limit a document reads, copies and writes; one level more, and a
 // document deep enough to exhaust the stack when its tree is dropped or copied, are refused.

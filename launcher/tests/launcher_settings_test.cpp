@@ -34,14 +34,14 @@ TEST_F(SettingsFile, NoFileGivesDefaultsAndCreatesNothing) {
     EXPECT_FALSE(std::filesystem::exists(home.data_folder()));
 }
 
-struct ReadCase {
+struct SettingsCase {
     std::string text;
     std::string load_install_path; // empty: the default
     std::string resolved;          // empty: the default
     bool get_settings_ok;
 };
 
-class SettingsReaders : public SettingsFile, public ::testing::WithParamInterface<ReadCase> {};
+class SettingsReaders : public SettingsFile, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(SettingsReaders, LoadAndResolveDifferAsDesigned) {
     const auto& c = GetParam();
@@ -54,17 +54,17 @@ TEST_P(SettingsReaders, LoadAndResolveDifferAsDesigned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsReaders,
-    ::testing::Values(ReadCase{"", "", "", false}, ReadCase{"\xEF\xBB\xBF{}", "", "", false},
-                      ReadCase{R"({"install_path":null})", "", "", false},
-                      ReadCase{R"({"install_path":"D:\\Games\\V","auto_update":"yes"})", "",
+    ::testing::Values(SettingsCase{"", "", "", false}, SettingsCase{"\xEF\xBB\xBF{}", "", "", false},
+                      SettingsCase{R"({"install_path":null})", "", "", false},
+                      SettingsCase{R"({"install_path":"D:\\Games\\V","auto_update":"yes"})", "",
                                "D:\\Games\\V", false},
-                      ReadCase{R"({"install_path":"A","install_path":"B"})", "", "B", false},
-                      ReadCase{R"(["D:\\G","beta"])", "D:\\G", "", true},
-                      ReadCase{R"({"Install_Path":"X","install_path":"/g","extra":{"a":[1]}})",
+                      SettingsCase{R"({"install_path":"A","install_path":"B"})", "", "B", false},
+                      SettingsCase{R"(["D:\\G","beta"])", "D:\\G", "", true},
+                      SettingsCase{R"({"Install_Path":"X","install_path":"/g","extra":{"a":[1]}})",
                                "/g", "/g", true},
-                      ReadCase{R"({"install_path":"/g"} x)", "", "", false},
+                      SettingsCase{R"({"install_path":"/g"} x)", "", "", false},
                       // The form earlier launchers wrote for a changed install folder: sorted keys.
-                      ReadCase{"{\n  \"auto_update\": false,\n  \"build_channel\": \"beta\",\n  "
+                      SettingsCase{"{\n  \"auto_update\": false,\n  \"build_channel\": \"beta\",\n  "
                                "\"install_path\": \"/g\"\n}",
                                "/g", "/g", true}));
 
