@@ -42,9 +42,10 @@ constexpr std::size_t sink_budget_bytes = 32u << 20;
 constexpr std::size_t body_piece_bytes = 128u << 10;
 // A body goes to its sink in pieces of about this size: over loopback the socket hands libcurl
 // some 16 KiB at a time, and a hand-over (a lock, a wake-up of a writer, a write) for each of
-// those costs more than hashing them. A piece waits no longer than `hand_off_after` for more, so
-// a slow body still moves on as it arrives.
-constexpr std::size_t hand_off_bytes = 1u << 20;
+// those costs more than hashing them. Larger pieces than this were slower again: a piece should
+// still be in the core's cache when it is written after being hashed. A piece waits no longer
+// than `hand_off_after` for more, so a slow body still moves on as it arrives.
+constexpr std::size_t hand_off_bytes = 128u << 10;
 constexpr auto hand_off_after = std::chrono::milliseconds(20);
 
 using Clock = std::chrono::steady_clock;
