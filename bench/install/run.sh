@@ -12,7 +12,9 @@
 #      launcher against curl --parallel --parallel-max 4 alone.
 #   bash bench/install/run.sh [FILES] [MIB_PER_FILE]          (defaults: 200 files of 10 MiB;
 #                                                              MIB_PER_FILE may have a fraction)
-#   environment: SLOW_FILES (8), SLOW_MIB (128), RATE_MIB (4), CASES ("a a5 b": which to run)
+#   environment: SLOW_FILES (8), SLOW_MIB (128), RATE_MIB (4), CASES ("a a5 b": which to run),
+#   BEFORE (another launcher binary, e.g. a build of an earlier commit: in case a it installs
+#   the same build alternately with this one, ROUNDS times (default 2), and both are printed)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -22,6 +24,8 @@ slow_files="${SLOW_FILES:-8}"
 slow_mib="${SLOW_MIB:-128}"
 rate_mib="${RATE_MIB:-4}"
 cases=" ${CASES:-a a5 b} "
+before="${BEFORE:+$(realpath "$BEFORE")}"
+rounds="${ROUNDS:-2}"
 work="$(mktemp -d /tmp/veltrane-bench-install-XXXXXX)"
 build="$repo/build-bench-install"
 nginx_pid=""
@@ -94,10 +98,10 @@ generate() { # FILES BYTES_PER_FILE CDN_URL
 }
 
 # The launcher: one download_update into an empty install folder; sets the globals below.
-launcher_install() { # CDN_URL
+launcher_install() { # CDN_URL [BINARY]
   mkdir -p "$work/launcher"
   local out
-  out="$(timeout 1900 node "$here/launcher_run.js" "$launcher" "$1" "$work/launcher" stable)"
+  out="$(timeout 1900 node "$here/launcher_run.js" "${2:-$launcher}" "$1" "$work/launcher" stable)"
   launcher_s="$(json seconds "$out")"
   rss_mib="$(mib_of $(( ($(json peakKib "$out") - $(json idleKib "$out")) * 1024 )))"
   peak_disk="$(json peakDisk "$out")"
@@ -145,6 +149,16 @@ full_case() { # FILES BYTES_PER_FILE LABEL
   local cdn="http://127.0.0.1:$port"
   generate "$1" "$2" "$cdn"
   echo "$3: load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  if [[ -n "$before" ]]; then
+    # Alternated, so that both sides meet the same state of a shared machine.
+    local r
+    for r in $(seq "$rounds"); do
+      launcher_install "$cdn" "$before"
+      printf '%-18s before %7.2f s   (load %s)\n' "$3" "$launcher_s" "$(cut -d' ' -f1 /proc/loadavg)"
+      launcher_install "$cdn"
+      printf '%-18s this   %7.2f s   (load %s)\n' "$3" "$launcher_s" "$(cut -d' ' -f1 /proc/loadavg)"
+    done
+  fi
   launcher_install "$cdn"
   local peer_s cpu_s disk_s limit_s
   peer_s="$(timed peer_pipeline)"

@@ -1,5 +1,6 @@
 #include "commands/game_builds/download/download_engine.hpp"
 #include "commands/game_builds/download/file_sink.hpp"
+#include "commands/game_builds/download/zstd_stream.hpp"
 #include "commands/game_builds/download_update.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
 #include "dispatch/dispatch_from.hpp"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace veltrane {
 namespace {
@@ -494,6 +496,56 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"NoFolder", false, false, false, true,
                  "File create error for data/x.pak: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A body is written in pieces, but what has arrived does not wait for the rest: during a pause
+// in the body, the bytes before it are written and counted.
+TEST_F(DownloadTest, TheBytesBeforeAPauseInTheBodyAreWrittenDuringIt) {
+    context.client = *http::make_client({1000ms, 1000ms, 1000ms, 1500ms});
+    const std::vector<SampleFile> files = {
+        {"big.pak", std::string(std::size_t{400} * 1024, 'z'), false, ""}};
+    auto m = cdn.publish("stable", "1.0.0", files);
+    cdn.set_fault("/stable/1.0.0/" + m.files[0].download_url, Fault{.stall_body = true});
+    auto done = std::async(std::launch::async, [this] { return run(); });
+    auto deadline = std::chrono::steady_clock::now() + 1000ms; // within the pause
+    while (counters.downloaded_bytes.load() < 204800 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(counters.downloaded_bytes.load(), 204800u);
+    auto r = done.get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Download error: Stream error for big.pak: Transfer stalled: no data for "
+                         "1.5 s, 204800 of 409600 bytes received");
+}
+
+// A decoder goes back to the shelf after any stream, finished or not, and decodes the next one
+// from its start.
+TEST(DecoderShelf, ADecoderTakenAgainStartsAfresh) {
+    std::string content;
+    for (int i = 0; i < 30000; ++i)
+        content += "row " + std::to_string(i * 7919 % 10007) + "\n";
+    const std::string frame = test::zstd_compress(content);
+    std::string damaged = frame;
+    damaged[frame.size() / 2] = static_cast<char>(damaged[frame.size() / 2] ^ 0x5a);
+    const std::string first_streams[] = {frame.substr(0, frame.size() / 2), damaged, frame};
+    for (const auto& first : first_streams) {
+        DecoderShelf shelf;
+        auto decoder = shelf.take();
+        ASSERT_TRUE(decoder) << decoder.error();
+        (void)decoder->feed(
+            first, [](std::string_view) -> std::expected<void, std::string> { return {}; });
+        shelf.put_back(std::move(*decoder));
+        auto again = shelf.take();
+        ASSERT_TRUE(again) << again.error();
+        std::string out;
+        auto fed =
+            again->feed(frame, [&](std::string_view piece) -> std::expected<void, std::string> {
+                out.append(piece);
+                return {};
+            });
+        ASSERT_TRUE(fed) << fed.error();
+        EXPECT_TRUE(again->complete());
+        EXPECT_EQ(out, content);
+    }
+}
 
 TEST(UpdateCommands, ArgumentsAreCheckedAndProgressStartsAtZero) {
     auto call = [](const char* name, json::Value args) {

@@ -157,7 +157,20 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
 
     std::mt19937 rng(20260101);
     int killed_in_install = 0, killed_alive = 0, ended_old = 0, ended_new = 0;
-    for (int round = 0; round < 24; ++round) {
+    // The kills aimed at the install fall within `window` of its start. A kill that found the
+    // install already over shows it ran faster than the measured one (a busy machine slows
+    // some runs and not others): the window halves. The rounds go on until enough kills have
+    // landed inside the install, within a bound of rounds and of time.
+    auto window = install_time;
+    auto rounds_began = Clock::now();
+    auto more_rounds = [&](int round) {
+        if (round < 24)
+            return true;
+        return (killed_in_install < 4 || killed_alive < 16) && round < 120 &&
+               Clock::now() - rounds_began < 60s;
+    };
+    int round = 0;
+    for (; more_rounds(round); ++round) {
         copy_tree(pristine, install);
         fs::remove_all(staging_folder_for(install));
         pid = start_helper(cdn.cdn_url(), install);
@@ -166,7 +179,7 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
         bool alive = true;
         if (in_install) {
             alive = wait_for_file(pid, journal);
-            auto us = std::chrono::duration_cast<std::chrono::microseconds>(install_time).count();
+            auto us = std::chrono::duration_cast<std::chrono::microseconds>(window).count();
             std::this_thread::sleep_for(std::chrono::microseconds(rng() % (us + 1)));
         } else {
             auto us = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
@@ -179,6 +192,8 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
         }
         killed_in_install += alive && journal_there;
         killed_alive += alive;
+        if (in_install && alive && !journal_there)
+            window /= 2;
 
         // The next start cannot reach the CDN: the update puts the folder right before it fails,
         // and so does the status, before it reads anything.
@@ -220,6 +235,7 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
         "install_us",
         static_cast<int>(
             std::chrono::duration_cast<std::chrono::microseconds>(install_time).count()));
+    RecordProperty("rounds", round);
     RecordProperty("killed_in_install", killed_in_install);
     RecordProperty("killed_alive", killed_alive);
     RecordProperty("ended_old", ended_old);

@@ -8,6 +8,7 @@
 #include "text/http_status.hpp"
 #include "text/path_text.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <fmt/format.h>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 
@@ -36,8 +38,17 @@ namespace {
 // Bytes received and not yet written, across the run's files: enough to keep every writer busy
 // while the transfers go on, small beside the memory figure the launcher keeps to.
 constexpr std::size_t sink_budget_bytes = 32u << 20;
-// The pieces a body arrives in: large ones mean fewer hand-overs to the sinks.
+// The pieces a body arrives in: large ones mean fewer calls per byte on the transfer thread.
 constexpr std::size_t body_piece_bytes = 128u << 10;
+// A body goes to its sink in pieces of about this size: over loopback the socket hands libcurl
+// some 16 KiB at a time, and a hand-over (a lock, a wake-up of a writer, a write) for each of
+// those costs more than hashing them. Larger pieces than this were slower again: a piece should
+// still be in the core's cache when it is written after being hashed. A piece waits no longer
+// than `hand_off_after` for more, so a slow body still moves on as it arrives.
+constexpr std::size_t hand_off_bytes = 128u << 10;
+constexpr auto hand_off_after = std::chrono::milliseconds(20);
+
+using Clock = std::chrono::steady_clock;
 
 struct JobFailure {
     bool fault = false; // an internal fault, not a failure of the file itself
@@ -62,6 +73,8 @@ struct Transfer {
     std::function<std::shared_ptr<FileSink>()> open_sink;
     std::shared_ptr<FileSink> sink;
     SinkBudget* budget = nullptr;
+    std::string gathered; // body bytes not yet handed to the sink
+    Clock::time_point gathered_since;
     std::optional<std::string> failure; // set by the handlers when they stop the transfer
 
     const std::string& name() const { return job->file.path; }
@@ -81,9 +94,28 @@ struct Transfer {
             failure = std::move(*f);
             return false;
         }
-        budget->wait_for_room(); // the writers are behind: the network waits, memory stays flat
-        sink->push(std::string(chunk));
+        if (gathered.empty()) {
+            gathered = budget->spare_piece();
+            gathered_since = Clock::now();
+        }
+        gathered.append(chunk);
+        if (gathered.size() >= hand_off_bytes)
+            hand_off();
         return true;
+    }
+
+    void hand_off() {
+        if (gathered.empty())
+            return;
+        budget->wait_for_room(); // the writers are behind: the network waits, memory stays flat
+        sink->push(std::exchange(gathered, {}));
+    }
+
+    // When the piece gathered so far is due, if there is one.
+    std::optional<Clock::time_point> due() const {
+        if (gathered.empty())
+            return std::nullopt;
+        return gathered_since + hand_off_after;
     }
 };
 
@@ -93,7 +125,7 @@ class Engine {
            DownloadCounters& counters, std::size_t parallel)
         : client_(client), jobs_(jobs), counters_(counters),
           parallel_(parallel == 0 ? 1 : parallel), results_(jobs.size()), cutoff_(jobs.size()),
-          budget_(sink_budget_bytes),
+          budget_(sink_budget_bytes, hand_off_bytes + body_piece_bytes),
           group_(http::TransferGroup::create(parallel_, body_piece_bytes)) {}
 
     Engine(const Engine&) = delete;
@@ -117,9 +149,10 @@ class Engine {
             start_more();
             settled_ = false;
             group_->perform();
+            auto wait = hand_off_due();
             if (settled_ || has_finished())
                 continue;
-            group_->wait(std::chrono::milliseconds(1000));
+            group_->wait(wait);
         }
         stop_everything();
         if (first)
@@ -145,6 +178,7 @@ class Engine {
     std::map<std::size_t, std::unique_ptr<Transfer>> transfers_;
     std::map<std::size_t, std::shared_ptr<FileSink>> sinks_; // whose report has not come in
     SinkBudget budget_;
+    DecoderShelf decoders_; // outlives the sinks: stop_everything waits for their reports
 
     // Reports of the sinks, from the blocking pool.
     std::mutex mutex_;
@@ -153,6 +187,22 @@ class Engine {
     std::size_t outstanding_ = 0; // sinks that have not reported
     // Declared last: it goes first, while the transfers its handlers point to still live.
     std::expected<http::TransferGroup, std::string> group_;
+
+    // Hands over the pieces that are due; how long the next wait may last.
+    std::chrono::milliseconds hand_off_due() {
+        auto now = Clock::now();
+        auto next = now + std::chrono::milliseconds(1000);
+        for (auto& [index, t] : transfers_) {
+            auto due = t->due();
+            if (due && *due <= now) {
+                t->hand_off();
+                continue;
+            }
+            if (due && *due < next)
+                next = *due;
+        }
+        return std::chrono::ceil<std::chrono::milliseconds>(next - now);
+    }
 
     void settle(std::size_t index, JobOutcome outcome) {
         if (results_[index])
@@ -219,13 +269,15 @@ class Engine {
         }
         auto sink = FileSink::start(
             {job.file.path, download_temp_path(job), download_destination(job), is_zstd(job.file)},
-            counters_, budget_, [this, index](FileSink::Outcome outcome) {
+            counters_, budget_,
+            [this, index](FileSink::Outcome outcome) {
                 std::lock_guard lock(mutex_);
                 finished_.emplace_back(index, std::move(outcome));
                 --outstanding_;
                 idle_.notify_all();
                 group_->wake(); // under the lock: the engine outlives this call
-            });
+            },
+            &decoders_);
         sinks_.emplace(index, sink);
         return sink;
     }
@@ -243,6 +295,7 @@ class Engine {
         if (!error && !t.sink)
             error = fmt::format("Download error for {}: {}", t.name(), "no response head");
         if (!error) {
+            t.hand_off();
             t.sink->end(); // the job's word comes from its sink
             return;
         }

@@ -1,9 +1,10 @@
 #pragma once
 // The download engine: every planned file fetched into the staging folder, at most four transfers
 // at once in one transfer group of http/ driven by the calling thread. The transfer thread only
-// receives: each body goes chunk by chunk to its file's sink on the blocking-work pool, which
-// decompresses (".zst"), hashes and writes it to "{name}.kess-dl" beside the destination, counts
-// it as written and renames the complete file into place (file_sink.hpp).
+// receives: each body goes in pieces of up to 128 KiB (gathered from libcurl's smaller reads, in
+// buffers the run reuses) to its file's sink on the blocking-work pool, which decompresses
+// (".zst", with a decoder the run reuses), hashes and writes it to "{name}.kess-dl" beside the
+// destination, counts it as written and renames the complete file into place (file_sink.hpp).
 
 #include "commands/game_builds/build_documents.hpp"
 #include "commands/game_builds/download_progress.hpp"

@@ -1,6 +1,5 @@
 #include "commands/game_builds/download/file_sink.hpp"
 
-#include "commands/game_builds/download/zstd_stream.hpp"
 #include "platform/file_stream.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
@@ -20,12 +19,35 @@ void SinkBudget::take(std::size_t n) {
     held_ += n;
 }
 
-void SinkBudget::give_back(std::size_t n) {
+void SinkBudget::give_back(std::string piece) {
     {
         std::lock_guard lock(mutex_);
-        held_ -= n;
+        held_ -= piece.capacity();
+        // Buffers are made only when none is spare, so those kept never outnumber the most
+        // that were in use at once (about the limit); the bound here is for odd sizes.
+        if (piece.capacity() >= piece_bytes_ && piece_bytes_ > 0 &&
+            spare_bytes_ + piece.capacity() <= limit_) {
+            piece.clear();
+            spare_bytes_ += piece.capacity();
+            spares_.push_back(std::move(piece));
+        }
     }
     room_.notify_all();
+}
+
+std::string SinkBudget::spare_piece() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!spares_.empty()) {
+            std::string piece = std::move(spares_.back());
+            spares_.pop_back();
+            spare_bytes_ -= piece.capacity();
+            return piece;
+        }
+    }
+    std::string piece;
+    piece.reserve(piece_bytes_);
+    return piece;
 }
 
 // The file, the decoder and the hash: used by one draining thread at a time.
@@ -36,25 +58,28 @@ struct FileSink::Writer {
 };
 
 std::shared_ptr<FileSink> FileSink::start(SinkTarget target, DownloadCounters& counters,
-                                          SinkBudget& budget, Report report) {
-    auto sink = std::make_shared<FileSink>(std::move(target), counters, budget, std::move(report));
+                                          SinkBudget& budget, Report report,
+                                          DecoderShelf* decoders) {
+    auto sink = std::make_shared<FileSink>(std::move(target), counters, budget, std::move(report),
+                                           decoders);
     std::unique_lock lock(sink->mutex_);
     sink->schedule(lock); // creates the temporary file before the first chunk comes
     return sink;
 }
 
-FileSink::FileSink(SinkTarget target, DownloadCounters& counters, SinkBudget& budget, Report report)
+FileSink::FileSink(SinkTarget target, DownloadCounters& counters, SinkBudget& budget, Report report,
+                   DecoderShelf* decoders)
     : target_(std::move(target)), counters_(counters), budget_(budget), report_(std::move(report)),
-      writer_(std::make_unique<Writer>()) {}
+      decoders_(decoders), writer_(std::make_unique<Writer>()) {}
 
 FileSink::~FileSink() = default;
 
 void FileSink::push(std::string chunk) {
-    budget_.take(chunk.size());
+    budget_.take(chunk.capacity());
     std::unique_lock lock(mutex_);
     if (reported_ || cancelled_) {
         lock.unlock();
-        budget_.give_back(chunk.size());
+        budget_.give_back(std::move(chunk));
         return;
     }
     queue_.push_back(std::move(chunk));
@@ -86,26 +111,30 @@ void FileSink::schedule(std::unique_lock<std::mutex>&) {
 }
 
 void FileSink::finish_with(Outcome outcome) {
-    std::size_t dropped = 0;
+    std::deque<std::string> dropped;
     {
         std::lock_guard lock(mutex_);
         reported_ = true;
         if (!outcome)
             failure_ = outcome.error();
-        for (const auto& chunk : queue_)
-            dropped += chunk.size();
-        queue_.clear();
+        dropped.swap(queue_);
     }
-    if (dropped > 0)
-        budget_.give_back(dropped);
+    for (auto& chunk : dropped)
+        budget_.give_back(std::move(chunk));
     if (!outcome) {
         if (writer_->out)
             (void)writer_->out->close();
         std::error_code ec;
         std::filesystem::remove(target_.temp, ec);
     }
-    writer_.reset();
+    release_writer();
     report_(std::move(outcome));
+}
+
+void FileSink::release_writer() {
+    if (decoders_ && writer_->decoder)
+        decoders_->put_back(std::move(*writer_->decoder));
+    writer_.reset();
 }
 
 void FileSink::drain() {
@@ -118,7 +147,7 @@ void FileSink::drain() {
                 std::unexpected(fmt::format("File create error for {}: {}", name, file.error())));
         w.out = std::move(*file);
         if (target_.zstd) {
-            auto decoder = ZstdDecoder::create();
+            auto decoder = decoders_ ? decoders_->take() : ZstdDecoder::create();
             if (!decoder)
                 return finish_with(std::unexpected(
                     fmt::format("Zstd decoder error for {}: {}", name, decoder.error())));
@@ -153,10 +182,11 @@ void FileSink::drain() {
         } else if (written = write_final(chunk); !written) {
             written = std::unexpected(fmt::format("Write error for {}: {}", name, written.error()));
         }
-        budget_.give_back(chunk.size());
+        auto size = chunk.size();
+        budget_.give_back(std::move(chunk));
         if (!written)
             return finish_with(std::unexpected(written.error()));
-        counters_.downloaded_bytes.fetch_add(chunk.size());
+        counters_.downloaded_bytes.fetch_add(size);
     }
 
     bool cancelled = false;
@@ -182,7 +212,7 @@ void FileSink::drain() {
             reported_ = true;
             failure_ = message;
         }
-        writer_.reset();
+        release_writer();
         report_(std::unexpected(std::move(message)));
         return;
     }

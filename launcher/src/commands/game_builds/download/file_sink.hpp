@@ -5,6 +5,7 @@
 // place. The bytes waiting for a sink count against a budget shared by the run, so memory stays
 // bounded whatever the file sizes.
 
+#include "commands/game_builds/download/zstd_stream.hpp"
 #include "commands/game_builds/download_progress.hpp"
 
 #include <condition_variable>
@@ -17,23 +18,35 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrane {
 
-// Bytes handed to sinks and not yet written, across one run.
+// The memory of the pieces handed to sinks and not yet written (their buffers' capacity), across
+// one run, and the buffers themselves: a written piece's buffer is kept for the next one while
+// the pieces stay within the limit, so that the bodies do not go through fresh memory (a page
+// fault every 4 KiB).
 class SinkBudget {
   public:
-    explicit SinkBudget(std::size_t limit) : limit_(limit) {}
-    // Waits while the sinks hold `limit` bytes or more.
+    // Pieces are gathered in buffers of `piece_bytes` (0: none are kept).
+    explicit SinkBudget(std::size_t limit, std::size_t piece_bytes = 0)
+        : limit_(limit), piece_bytes_(piece_bytes) {}
+    // Waits while the pieces waiting in sinks take `limit` bytes or more.
     void wait_for_room();
     void take(std::size_t n);
-    void give_back(std::size_t n);
+    // Gives back the memory of a written piece and keeps its buffer for `spare_piece`.
+    void give_back(std::string piece);
+    // An empty buffer of `piece_bytes`, one that held an earlier piece when there is one.
+    std::string spare_piece();
 
   private:
     std::mutex mutex_;
     std::condition_variable room_;
     std::size_t held_ = 0;
+    std::size_t spare_bytes_ = 0; // the capacity of `spares`
+    std::vector<std::string> spares_;
     std::size_t limit_;
+    std::size_t piece_bytes_;
 };
 
 struct SinkTarget {
@@ -53,9 +66,11 @@ class FileSink : public std::enable_shared_from_this<FileSink> {
 
     // `report` is called exactly once, on a blocking-work thread: after the rename, at the first
     // failure, or when the sink is cancelled. Adds each chunk to the downloaded bytes once it is
-    // written, and 1 to the files done when the file is in place.
+    // written, and 1 to the files done when the file is in place. A zstd body's decoder comes
+    // from `decoders` and goes back there, when given.
     static std::shared_ptr<FileSink> start(SinkTarget target, DownloadCounters& counters,
-                                           SinkBudget& budget, Report report);
+                                           SinkBudget& budget, Report report,
+                                           DecoderShelf* decoders = nullptr);
 
     // From the transfer thread: the next chunk of the body; the body is complete; give up (the
     // temporary file is removed and "cancelled" reported, unless the sink had already reported).
@@ -65,7 +80,8 @@ class FileSink : public std::enable_shared_from_this<FileSink> {
     // The failure reported so far, for the transfer thread to stop the transfer.
     std::optional<std::string> failure();
 
-    FileSink(SinkTarget target, DownloadCounters& counters, SinkBudget& budget, Report report);
+    FileSink(SinkTarget target, DownloadCounters& counters, SinkBudget& budget, Report report,
+             DecoderShelf* decoders);
     ~FileSink();
 
     struct Writer;
@@ -75,6 +91,7 @@ class FileSink : public std::enable_shared_from_this<FileSink> {
     DownloadCounters& counters_;
     SinkBudget& budget_;
     Report report_;
+    DecoderShelf* decoders_;
     std::unique_ptr<Writer> writer_; // touched only by the draining thread
 
     std::mutex mutex_;
@@ -88,6 +105,7 @@ class FileSink : public std::enable_shared_from_this<FileSink> {
     void schedule(std::unique_lock<std::mutex>& lock);
     void drain();
     void finish_with(Outcome outcome);
+    void release_writer();
 };
 
 } // namespace veltrane

@@ -1,6 +1,5 @@
 #include "commands/game_builds/download/zstd_stream.hpp"
 
-#include <vector>
 #include <zstd.h>
 
 namespace veltrane {
@@ -44,6 +43,29 @@ std::expected<void, std::string> ZstdDecoder::feed(std::string_view input, const
 
 bool ZstdDecoder::complete() const {
     return state_->pending == 0;
+}
+
+void ZstdDecoder::reset() {
+    ZSTD_DCtx_reset(state_->stream, ZSTD_reset_session_only);
+    state_->pending = 0;
+}
+
+std::expected<ZstdDecoder, std::string> DecoderShelf::take() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!decoders_.empty()) {
+            ZstdDecoder decoder = std::move(decoders_.back());
+            decoders_.pop_back();
+            return decoder;
+        }
+    }
+    return ZstdDecoder::create();
+}
+
+void DecoderShelf::put_back(ZstdDecoder decoder) {
+    decoder.reset();
+    std::lock_guard lock(mutex_);
+    decoders_.push_back(std::move(decoder));
 }
 
 } // namespace veltrane

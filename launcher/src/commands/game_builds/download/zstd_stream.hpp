@@ -6,8 +6,10 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltrane {
 
@@ -25,12 +27,27 @@ class ZstdDecoder {
     std::expected<void, std::string> feed(std::string_view input, const Sink& out);
     // Whether the input so far ended on a frame's end (true when no input came at all).
     bool complete() const;
+    // Ready for another stream from its start; keeps the memory it has (its window above all).
+    void reset();
 
     struct State;
 
   private:
     explicit ZstdDecoder(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
+};
+
+// Decoders that finished a stream, for the next: a new decoder takes its window from fresh
+// memory, a page fault every 4 KiB of it, which cost about as much as decoding the file.
+class DecoderShelf {
+  public:
+    // A reset decoder from the shelf, or a new one.
+    std::expected<ZstdDecoder, std::string> take();
+    void put_back(ZstdDecoder decoder);
+
+  private:
+    std::mutex mutex_;
+    std::vector<ZstdDecoder> decoders_;
 };
 
 } // namespace veltrane
