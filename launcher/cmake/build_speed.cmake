@@ -22,10 +22,11 @@ set(kess_standard_headers
     <algorithm> <atomic> <chrono> <cstdint> <expected> <filesystem> <fstream> <functional> <map>
     <memory> <mutex> <optional> <span> <string> <string_view> <thread> <utility> <vector>)
 set(kess_library_headers <fmt/format.h> <nlohmann/json.hpp>)
-set(kess_test_headers <future> <gtest/gtest.h>)
-if(NOT WIN32)
-  # On Windows httplib.h brings windows.h and its macros, which only the files that use it take.
-  list(APPEND kess_test_headers <httplib.h>)
+set(kess_test_headers <future> <gtest/gtest.h> <httplib.h>)
+# On Windows the shell core's tests have no fixture servers, so no httplib.h to precompile.
+set(kess_shell_core_test_headers ${kess_test_headers})
+if(WIN32)
+  list(REMOVE_ITEM kess_shell_core_test_headers <httplib.h>)
 endif()
 set(kess_window_headers <gtk/gtk.h> <webkit2/webkit2.h>)
 set(kess_ccache_sloppiness pch_defines,time_macros,include_file_mtime,include_file_ctime)
@@ -57,12 +58,9 @@ endfunction()
 kess_speed_up(launcher_core BATCHED ${kess_library_headers})
 kess_speed_up(launcher_shell_core BATCHED ${kess_library_headers})
 kess_speed_up(launcher_shell BATCHED ${kess_library_headers} ${kess_window_headers})
-# The test programs in batches too, on Linux. On Windows their files stay alone: the ones that use
-# httplib.h take windows.h and its macros with it, which would reach the other files of a batch.
+# The test programs in batches too. On Windows httplib.h brings windows.h, so every test file
+# is compiled with it and its macros, as the precompiled header holds it.
 set(kess_test_mode BATCHED)
-if(WIN32)
-  set(kess_test_mode ALONE)
-endif()
 # Test files whose helpers in anonymous namespaces carry the same names as a neighbour's (a case
 # table, a call helper) are compiled alone; renaming them would only make the tests harder to read.
 set(kess_alone_test_sources tests/auth_sign_in_test.cpp tests/dispatcher_test.cpp
@@ -72,6 +70,6 @@ if(KESS_UNITY_BUILD)
   set_source_files_properties(${kess_alone_test_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 kess_speed_up(launcher_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers})
-kess_speed_up(shell_core_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers})
+kess_speed_up(shell_core_tests ${kess_test_mode} ${kess_library_headers} ${kess_shell_core_test_headers})
 kess_speed_up(shell_unit_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
 kess_speed_up(shell_window_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})

@@ -43,3 +43,7 @@ set(kess_windows_system_libraries shell32 ole32 uuid bcrypt ws2_32)
 # two are one definition, so the linker may keep either. The Linux build still catches any
 # duplicate of our own.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition)
+# Sections laid out on page boundaries in the file as in memory: wine then maps a program instead
+# of reading all of it, debug information included, at every start (a test program is a hundred
+# megabytes, and every test is a process of its own).
+add_link_options(-Wl,--file-alignment=4096)
