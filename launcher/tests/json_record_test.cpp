@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false, "byte-order mark"},
         RecordCase{"{\"name\":\"a\",\"size\":1} x", false, nullptr},
         RecordCase{"{\"name\":\"a\",\"size\":1}\f", false, nullptr},
-        RecordCase{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr}, RecordCase{"", false, nullptr}));
+        RecordCase{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr},
+        RecordCase{"", false, nullptr}));
 
 // Nesting is bounded: up to the limit a document reads, copies and writes; one level more, and a
 // document deep enough to exhaust the stack when its tree is dropped or copied, are refused.

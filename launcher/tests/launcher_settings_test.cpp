@@ -54,19 +54,21 @@ TEST_P(SettingsReaders, LoadAndResolveDifferAsDesigned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsReaders,
-    ::testing::Values(SettingsCase{"", "", "", false}, SettingsCase{"\xEF\xBB\xBF{}", "", "", false},
+    ::testing::Values(SettingsCase{"", "", "", false},
+                      SettingsCase{"\xEF\xBB\xBF{}", "", "", false},
                       SettingsCase{R"({"install_path":null})", "", "", false},
                       SettingsCase{R"({"install_path":"D:\\Games\\V","auto_update":"yes"})", "",
-                               "D:\\Games\\V", false},
+                                   "D:\\Games\\V", false},
                       SettingsCase{R"({"install_path":"A","install_path":"B"})", "", "B", false},
                       SettingsCase{R"(["D:\\G","beta"])", "D:\\G", "", true},
                       SettingsCase{R"({"Install_Path":"X","install_path":"/g","extra":{"a":[1]}})",
-                               "/g", "/g", true},
+                                   "/g", "/g", true},
                       SettingsCase{R"({"install_path":"/g"} x)", "", "", false},
                       // The form earlier launchers wrote for a changed install folder: sorted keys.
-                      SettingsCase{"{\n  \"auto_update\": false,\n  \"build_channel\": \"beta\",\n  "
-                               "\"install_path\": \"/g\"\n}",
-                               "/g", "/g", true}));
+                      SettingsCase{
+                          "{\n  \"auto_update\": false,\n  \"build_channel\": \"beta\",\n  "
+                          "\"install_path\": \"/g\"\n}",
+                          "/g", "/g", true}));
 
 TEST_F(SettingsFile, EmptyInstallPathResolvesToAnEmptyPath) {
     write(R"({"install_path":""})");
