@@ -34,6 +34,9 @@ target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32 crypt32)
 
 find_package(Threads REQUIRED)
 
+# A batch of test files holds more sections than COFF's default limit of 32,767.
+add_compile_options(-Wa,-mbig-obj)
+
 # The platform layer: known folders (shell32, ole32), BCrypt hashing.
 set(kess_windows_system_libraries shell32 ole32 uuid bcrypt ws2_32)
 
