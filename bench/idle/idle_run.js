@@ -169,6 +169,7 @@ async function oneRun(binary, run) {
     await timeViewChange(result, 'settingsToHome', session, 'BACK', '.settings-screen', 'home');
     await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'not_installed'", { timeoutMs: 20_000, what: 'DEPLOY' });
     await sleep(2_000);
+    await shot('home-again');
 
     releaseLock = await holdGameLock(); // no stand-in game of another road starts meanwhile
     await startDownload(session);

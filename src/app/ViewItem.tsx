@@ -18,11 +18,13 @@ const EXIT: Keyframe[] = [
 
 // Runs a half on the document timeline from this moment rather than from the next display frame:
 // with software compositing a frame can come 100 ms or more late, and the half would start (and
-// end) that much later. The values then follow the clock, not the frames that get drawn.
+// end) that much later. The values then follow the clock, not the frames that get drawn. The
+// timeline's own time is that of its last update, which on a page at rest can be long past, so
+// the start is the clock's time (the timeline counts from the same origin) and the fill holds
+// the first keyframe until the timeline reaches it.
 function runHalf(el: HTMLElement, keyframes: Keyframe[], fill: FillMode) {
   const animation = el.animate(keyframes, { ...timing, fill });
-  const now = document.timeline.currentTime;
-  if (now !== null) animation.startTime = now;
+  animation.startTime = performance.now();
   return animation;
 }
 
@@ -42,7 +44,7 @@ export function ViewItem({ viewKey, children }: { viewKey: string; children: Rea
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el?.animate) return;
-    const entry = runHalf(el, ENTER, 'none');
+    const entry = runHalf(el, ENTER, 'backwards');
     return () => entry.cancel();
   }, []);
 
@@ -55,7 +57,7 @@ export function ViewItem({ viewKey, children }: { viewKey: string; children: Rea
       remove.current?.();
       return;
     }
-    const exit = runHalf(el, EXIT, 'forwards');
+    const exit = runHalf(el, EXIT, 'both');
     const timer = setTimeout(() => remove.current?.(), HALF_MS);
     return () => {
       clearTimeout(timer);
