@@ -53,8 +53,10 @@ export function ViewItem({ viewKey, children }: { viewKey: string; children: Rea
   useLayoutEffect(() => {
     if (isPresent) return;
     const el = ref.current;
+    // Without the animation API the item goes at once, though not within this commit:
+    // AnimatePresence takes note of its leaving children in its own effect, after this one.
     if (!el?.animate) {
-      remove.current?.();
+      queueMicrotask(() => remove.current?.());
       return;
     }
     const exit = runHalf(el, EXIT, 'both');
