@@ -39,27 +39,53 @@ if (binaries.length === 0 || !(rounds > 0) || !(sampleMs > 0)) {
 const SCREENSHOTS = process.env.IDLE_SCREENSHOTS;
 
 // Run in the page: clicks the button, then answers (async) the milliseconds until the view item
-// keyed `arguments[1]` is in place (opacity 1, no offset) and the one it replaced has gone.
+// keyed `arguments[1]` is in place (opacity 1, no offset) and the one it replaced has gone, with
+// when each phase was first seen (ms from the click): the click handler's return, the outgoing
+// item's first move, its removal, the incoming item's first visible style, and the display frames
+// drawn meanwhile with the longest gap between two of them.
 const VIEW_CHANGE = `
   const [button, want, done] = arguments;
   const t0 = performance.now();
-  const inPlace = () => {
-    const items = document.querySelectorAll('[data-view]');
-    if (items.length !== 1 || items[0].dataset.view !== want) return false;
-    const style = getComputedStyle(items[0]);
+  const at = () => Math.round(performance.now() - t0);
+  const phases = {};
+  const seen = (name) => (phases[name] ??= at());
+  const frames = [];
+  const onFrame = (t) => { frames.push(t); if (!phases.inPlace) requestAnimationFrame(onFrame); };
+  requestAnimationFrame(onFrame);
+  const still = (el) => {
+    const style = getComputedStyle(el);
     const m = new DOMMatrixReadOnly(style.transform === 'none' ? undefined : style.transform);
-    return style.opacity === '1' && Math.abs(m.m41) < 0.01 && Math.abs(m.m42) < 0.01;
+    return { opacity: Number(style.opacity), still: Math.abs(m.m41) < 0.01 && Math.abs(m.m42) < 0.01 };
+  };
+  const inPlace = () => {
+    const items = [...document.querySelectorAll('[data-view]')];
+    const incoming = items.find((el) => el.dataset.view === want);
+    const outgoing = items.find((el) => el.dataset.view !== want);
+    if (outgoing) {
+      const s = still(outgoing);
+      if (s.opacity < 1 || !s.still) seen('exitMoves');
+    } else seen('exitGone');
+    if (incoming) {
+      seen('incomingMounted');
+      const s = still(incoming);
+      if (s.opacity > 0) seen('entryVisible');
+      if (!outgoing && s.opacity === 1 && s.still) return true;
+    }
+    return false;
+  };
+  const finish = (ms) => {
+    clearInterval(timer);
+    phases.inPlace = ms;
+    let gap = 0;
+    for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
+    done({ ms, phases, frames: frames.length, longestFrameGapMs: Math.round(gap) });
   };
   const timer = setInterval(() => {
-    if (inPlace()) {
-      clearInterval(timer);
-      done(Math.round(performance.now() - t0));
-    } else if (performance.now() - t0 > 20000) {
-      clearInterval(timer);
-      done(-1);
-    }
+    if (inPlace()) finish(at());
+    else if (performance.now() - t0 > 20000) finish(-1);
   }, 5);
-  button.click();`;
+  button.click();
+  phases.clickReturned = at();`;
 
 const BUTTON = `
   const [label, scope] = arguments;
@@ -68,6 +94,13 @@ const BUTTON = `
 async function viewChange(session, label, scope, want) {
   const button = await waitFor(session, BUTTON, { args: [label, scope], what: `the button "${label}"`, timeoutMs: 20_000 });
   return session.executeAsync(VIEW_CHANGE, [button, want]);
+}
+
+// Keeps the total in viewChangeMs and the phases beside it.
+async function timeViewChange(result, name, ...change) {
+  const { ms, ...detail } = await viewChange(...change);
+  result.viewChangeMs[name] = ms;
+  result.viewChangeDetail[name] = detail;
 }
 
 // download_update refuses while a game program runs anywhere on the machine (the system task list);
@@ -110,7 +143,7 @@ async function oneRun(binary, run) {
   const tag = `${process.pid}-${run}-${Date.now()}`;
   let session;
   let releaseLock;
-  const result = { binary, cpu: {}, viewChangeMs: {} };
+  const result = { binary, cpu: {}, viewChangeMs: {}, viewChangeDetail: {} };
   const shot = async (name) => SCREENSHOTS && screenshot(session, `${SCREENSHOTS}-${run}-${name}`, 0);
   try {
     session = await openLauncher(desktop, {
@@ -124,18 +157,19 @@ async function oneRun(binary, run) {
 
     await typeInto(session, 'input[type="email"]', 'pilot@fleet.test');
     await typeInto(session, 'input[type="password"]', 'anything-goes');
-    result.viewChangeMs.signInToHome = await viewChange(session, 'COME ABOARD', '.login-screen', 'home');
+    await timeViewChange(result, 'signInToHome', session, 'COME ABOARD', '.login-screen', 'home');
     await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'not_installed'", { timeoutMs: 20_000, what: 'DEPLOY' });
     await sleep(3_000);
     await shot('home');
     result.cpu.home = await sampleCpu(tag, binary, sampleMs);
 
-    result.viewChangeMs.homeToSettings = await viewChange(session, 'SETTINGS', '.home-screen', 'settings');
+    await timeViewChange(result, 'homeToSettings', session, 'SETTINGS', '.home-screen', 'settings');
     await sleep(1_000);
     await shot('settings');
-    result.viewChangeMs.settingsToHome = await viewChange(session, 'BACK', '.settings-screen', 'home');
+    await timeViewChange(result, 'settingsToHome', session, 'BACK', '.settings-screen', 'home');
     await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'not_installed'", { timeoutMs: 20_000, what: 'DEPLOY' });
     await sleep(2_000);
+    await shot('home-again');
 
     releaseLock = await holdGameLock(); // no stand-in game of another road starts meanwhile
     await startDownload(session);
@@ -185,7 +219,9 @@ function report(result) {
     lines.push(`  ${state.padEnd(14)} web ${figure.web.toFixed(3)} CPU-s/s  launcher ${figure.launcher.toFixed(3)}  load ${figure.load}${beside}${goal}`);
   }
   for (const [change, ms] of Object.entries(result.viewChangeMs))
-    lines.push(`  ${change.padEnd(14)} ${ms} ms  goal <= ${VIEW_CHANGE_MS} ${ms >= 0 && ms <= VIEW_CHANGE_MS ? 'met' : 'NOT met'}`);
+    lines.push(
+      `  ${change.padEnd(14)} ${ms} ms  goal <= ${VIEW_CHANGE_MS} ${ms >= 0 && ms <= VIEW_CHANGE_MS ? 'met' : 'NOT met'}  ${JSON.stringify(result.viewChangeDetail[change])}`,
+    );
   return lines.join('\n');
 }
 

@@ -276,6 +276,53 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
     }
   });
 
+  it('changes views in two halves, the outgoing item gone before the incoming one enters', async () => {
+    const { page, context, problems } = await openPage({
+      storedToken: 'stored-1',
+      installed: true,
+    });
+    try {
+      await page.getByText('ENTER THE FRAY').waitFor();
+      await page.waitForTimeout(600);
+      // Every 4 ms, not every display frame: the values follow the clock, and a headless browser
+      // draws few frames. Each sample: each view item's key, opacity and horizontal offset.
+      await page.evaluate(() => {
+        window.__viewFrames = [];
+        setInterval(() => {
+          window.__viewFrames.push(
+            [...document.querySelectorAll('[data-view]')].map((el) => {
+              const style = getComputedStyle(el);
+              const m = new DOMMatrixReadOnly(
+                style.transform === 'none' ? undefined : style.transform,
+              );
+              return { view: el.dataset.view, opacity: Number(style.opacity), x: m.m41 };
+            }),
+          );
+        }, 4);
+      });
+      await page.keyboard.press('Control+Comma');
+      await page.getByText('Veltrane Launcher v1.2.3').waitFor();
+      await page.waitForTimeout(700);
+      const frames = await page.evaluate(() => window.__viewFrames);
+      assert.ok(
+        frames.every((items) => items.length === 1),
+        'one item at a time',
+      );
+      const of = (view) => frames.flat().filter((item) => item.view === view);
+      assert.ok(of('home').some((i) => i.opacity > 0 && i.opacity < 1 && i.x < 0 && i.x > -40));
+      assert.ok(of('settings').some((i) => i.opacity > 0 && i.opacity < 1 && i.x > 0 && i.x < 40));
+      assert.deepEqual(frames.at(-1), [{ view: 'settings', opacity: 1, x: 0 }]);
+      // Standing still means no animation is left on the item, so its own style shows.
+      assert.equal(
+        await page.locator('[data-view]').evaluate((el) => el.getAnimations().length),
+        0,
+      );
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('opens the settings view, saves a toggle and applies a picked folder', async () => {
     const { page, context, problems } = await openPage({
       storedToken: 'stored-1',

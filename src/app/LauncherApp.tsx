@@ -1,4 +1,4 @@
-import { AnimatePresence, motion } from 'motion/react';
+import { AnimatePresence } from 'motion/react';
 import { useCallback, useEffect, useState } from 'react';
 import { authLogout } from '../api/commands';
 import { StatusBar } from '../chrome/StatusBar';
@@ -6,7 +6,6 @@ import { TitleBar } from '../chrome/TitleBar';
 import { DownloadEndNotice } from '../home/DownloadEndNotice';
 import { HomeScreen } from '../home/HomeScreen';
 import { LoginScreen } from '../login/LoginScreen';
-import { EASE_OUT_EXPO } from '../motion/easing';
 import { startMusic } from '../music/backgroundMusic';
 import { runSelfUpdate } from '../selfUpdate/runSelfUpdate';
 import { useSession } from '../session/useSession';
@@ -20,11 +19,10 @@ import { ScanLineOverlay } from './ScanLineOverlay';
 import { SplashScreen } from './SplashScreen';
 import { Starfield } from './Starfield';
 import { useShortcuts } from './useShortcuts';
+import { ViewItem } from './ViewItem';
 import './LauncherApp.css';
 
 export const SILENT_SELF_UPDATE_DELAY_MS = 2_500;
-
-const viewTransition = { duration: 0.3, ease: EASE_OUT_EXPO };
 
 // The page root: picks the view, owns the shortcuts, toasts and the background, and starts the
 // music and the silent self-update once.
@@ -77,15 +75,7 @@ export function LauncherApp() {
         <SplashScreen />
       ) : (
         <AnimatePresence mode="wait">
-          <motion.div
-            key={key}
-            data-view={key}
-            initial={{ opacity: 0, x: 40 }}
-            animate={{ opacity: 1, x: 0 }}
-            exit={{ opacity: 0, x: -40 }}
-            transition={viewTransition}
-            className="launcher-app-view"
-          >
+          <ViewItem key={key} viewKey={key}>
             {!session ? (
               <LoginScreen onLogin={(s) => void handleLogin(s)} />
             ) : view === 'home' ? (
@@ -105,7 +95,7 @@ export function LauncherApp() {
                 onSettingsChange={refresh}
               />
             )}
-          </motion.div>
+          </ViewItem>
         </AnimatePresence>
       )}
       <StatusBar />
