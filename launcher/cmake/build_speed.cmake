@@ -1,6 +1,6 @@
 # Build time on small machines: the heavy headers that most files include are compiled once per
-# target (precompiled headers), and the small files of each library are compiled a few at a time
-# as one unit (unity build). Included last by launcher/CMakeLists.txt (in the fuzz build, after the
+# target (precompiled headers), and the files of each target are compiled several at a time as
+# one unit (unity build). Included last by launcher/CMakeLists.txt (in the fuzz build, after the
 # fuzz targets); it changes how the targets compile, never what they hold. Both switches off give
 # the file-by-file build, which checks that every file includes what it uses.
 option(KESS_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" ON)
@@ -31,9 +31,9 @@ endif()
 set(kess_window_headers <gtk/gtk.h> <webkit2/webkit2.h>)
 set(kess_ccache_sloppiness pch_defines,time_macros,include_file_mtime,include_file_ctime)
 
-# kess_speed_up(<target> BATCHED|ALONE <header>...): precompiles the standard headers and the
-# ones given; BATCHED also compiles the target's files in batches.
-function(kess_speed_up target mode)
+# kess_speed_up(<target> <files per batch> <header>...): precompiles the standard headers and the
+# ones given, and compiles the target's files in batches of the size given.
+function(kess_speed_up target batch_size)
   if(NOT TARGET ${target})
     return()
   endif()
@@ -46,21 +46,16 @@ function(kess_speed_up target mode)
           "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=${kess_ccache_sloppiness};${launcher}")
     endif()
   endif()
-  if(KESS_UNITY_BUILD AND mode STREQUAL "BATCHED")
-    set(size ${KESS_UNITY_BATCH_SIZE})
-    if(target MATCHES "_tests$")
-      set(size ${KESS_TEST_UNITY_BATCH_SIZE})
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  if(KESS_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
   endif()
 endfunction()
 
-kess_speed_up(launcher_core BATCHED ${kess_library_headers})
-kess_speed_up(launcher_shell_core BATCHED ${kess_library_headers})
-kess_speed_up(launcher_shell BATCHED ${kess_library_headers} ${kess_window_headers})
+kess_speed_up(launcher_core ${KESS_UNITY_BATCH_SIZE} ${kess_library_headers})
+kess_speed_up(launcher_shell_core ${KESS_UNITY_BATCH_SIZE} ${kess_library_headers})
+kess_speed_up(launcher_shell ${KESS_UNITY_BATCH_SIZE} ${kess_library_headers} ${kess_window_headers})
 # The test programs in batches too. On Windows httplib.h brings windows.h, so every test file
 # is compiled with it and its macros, as the precompiled header holds it.
-set(kess_test_mode BATCHED)
 # Test files whose helpers in anonymous namespaces carry the same names as a neighbour's (a case
 # table, a call helper) are compiled alone; renaming them would only make the tests harder to read.
 set(kess_alone_test_sources tests/auth_sign_in_test.cpp tests/dispatcher_test.cpp
@@ -69,7 +64,7 @@ if(KESS_UNITY_BUILD)
   list(TRANSFORM kess_alone_test_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   set_source_files_properties(${kess_alone_test_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
-kess_speed_up(launcher_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers})
-kess_speed_up(shell_core_tests ${kess_test_mode} ${kess_library_headers} ${kess_shell_core_test_headers})
-kess_speed_up(shell_unit_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
-kess_speed_up(shell_window_tests ${kess_test_mode} ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
+kess_speed_up(launcher_tests ${KESS_TEST_UNITY_BATCH_SIZE} ${kess_library_headers} ${kess_test_headers})
+kess_speed_up(shell_core_tests ${KESS_TEST_UNITY_BATCH_SIZE} ${kess_library_headers} ${kess_shell_core_test_headers})
+kess_speed_up(shell_unit_tests ${KESS_TEST_UNITY_BATCH_SIZE} ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
+kess_speed_up(shell_window_tests ${KESS_TEST_UNITY_BATCH_SIZE} ${kess_library_headers} ${kess_test_headers} ${kess_window_headers})
