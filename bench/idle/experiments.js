@@ -7,16 +7,11 @@
 //       [--sample-s S] BINARY
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startGameServer } from '../../e2e/fixtures/game-server.js';
-import { publishBuild, pseudoRandomBytes } from '../../e2e/fixtures/sample-build.js';
-import { serveDirectory } from '../../e2e/fixtures/static-server.js';
-import { startDesktop } from '../../e2e/support/desktop.js';
 import { holdGameLock } from '../../e2e/support/game-lock.js';
-import { openLauncher, typeInto, waitFor, waitForText } from '../../e2e/support/launcher.js';
+import { typeInto, waitFor, waitForText } from '../../e2e/support/launcher.js';
+import { openWorld } from './bench_world.js';
 import { exeName, processesOf, sampleCpu, threadTicks, TICKS } from './web_cpu.js';
 import { windowId } from './x_window.js';
 
@@ -116,22 +111,12 @@ async function sample(tag, name) {
   return { ...cpu, threads, damage: damage ? (await damage).stdout.trimEnd() : '' };
 }
 
-const root = await mkdtemp(join(tmpdir(), 'veltrane-bench-experiments-'));
-const server = await startGameServer();
-await mkdir(join(root, 'cdn'));
-// 24 files of 2 MiB at 96 KiB/s per response, four at a time: about two minutes of download.
-const content = Array.from({ length: 24 }, (_, i) => ({ path: `data/part-${i}.pak`, bytes: pseudoRandomBytes(2 * 1024 * 1024, 500 + i), compress: false }));
-await publishBuild(join(root, 'cdn'), { version: '0.9.0', content });
-const cdn = await serveDirectory(join(root, 'cdn'), { bytesPerSecond: (state === 'download' ? 96 : 4096) * 1024 });
-const desktop = await startDesktop(root);
 const tag = `${process.pid}-experiments`;
-let session;
+// 24 files of 2 MiB at 96 KiB/s per response, four at a time: about two minutes of download.
+const world = await openWorld({ binary, tag, name: 'experiments', files: 24, seed: 500, bytesPerSecond: (state === 'download' ? 96 : 4096) * 1024 });
+const { session, desktop } = world;
 let releaseLock;
 try {
-  session = await openLauncher(desktop, {
-    binary,
-    env: { KESS_DEV_MODE: '1', KESS_NAKAMA_URL: server.url, KESS_NAKAMA_KEY: server.serverKey, KESS_CDN_URL: cdn.url, VELTRANE_BENCH_TAG: tag },
-  });
   await waitForText(session, 'COME ABOARD', 30_000);
   await typeInto(session, 'input[type="email"]', 'pilot@fleet.test');
   await typeInto(session, 'input[type="password"]', 'anything-goes');
@@ -165,9 +150,5 @@ try {
   }
 } finally {
   await releaseLock?.();
-  await session?.delete().catch(() => {});
-  await desktop.stop();
-  await cdn.close();
-  await server.close();
-  await rm(root, { recursive: true, force: true });
+  await world.close();
 }

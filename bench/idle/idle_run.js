@@ -9,16 +9,10 @@
 // Several binaries run in turn, round after round, so that they meet the same machine load.
 // Prints one JSON line per run.
 import { readdirSync } from 'node:fs';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startGameServer } from '../../e2e/fixtures/game-server.js';
-import { publishBuild, pseudoRandomBytes } from '../../e2e/fixtures/sample-build.js';
-import { serveDirectory } from '../../e2e/fixtures/static-server.js';
-import { startDesktop } from '../../e2e/support/desktop.js';
 import { holdGameLock } from '../../e2e/support/game-lock.js';
-import { openLauncher, screenshot, typeInto, waitFor, waitForText } from '../../e2e/support/launcher.js';
+import { screenshot, typeInto, waitFor, waitForText } from '../../e2e/support/launcher.js';
+import { openWorld } from './bench_world.js';
 import { exeName, sampleCpu } from './web_cpu.js';
 import { setWindowShown } from './x_window.js';
 
@@ -126,30 +120,16 @@ async function startDownload(session) {
   }
 }
 
-// Twelve files of 2 MiB at 192 KiB/s per response, four at a time: the download lasts about
-// 30 s, longer than the sample.
-async function makeCdn(root) {
-  await mkdir(join(root, 'cdn'));
-  const content = Array.from({ length: 12 }, (_, i) => ({ path: `data/part-${i}.pak`, bytes: pseudoRandomBytes(2 * 1024 * 1024, 300 + i), compress: false }));
-  await publishBuild(join(root, 'cdn'), { version: '0.9.0', content });
-  return serveDirectory(join(root, 'cdn'), { bytesPerSecond: 192 * 1024 });
-}
-
 async function oneRun(binary, run) {
-  const root = await mkdtemp(join(tmpdir(), 'veltrane-bench-idle-'));
-  const server = await startGameServer();
-  const cdn = await makeCdn(root);
-  const desktop = await startDesktop(root);
   const tag = `${process.pid}-${run}-${Date.now()}`;
-  let session;
+  // Twelve files of 2 MiB at 192 KiB/s per response, four at a time: the download lasts about
+  // 30 s, longer than the sample.
+  const world = await openWorld({ binary, tag, name: 'idle', files: 12, seed: 300, bytesPerSecond: 192 * 1024 });
+  const { session, desktop } = world;
   let releaseLock;
   const result = { binary, cpu: {}, viewChangeMs: {}, viewChangeDetail: {} };
   const shot = async (name) => SCREENSHOTS && screenshot(session, `${SCREENSHOTS}-${run}-${name}`, 0);
   try {
-    session = await openLauncher(desktop, {
-      binary,
-      env: { KESS_DEV_MODE: '1', KESS_NAKAMA_URL: server.url, KESS_NAKAMA_KEY: server.serverKey, KESS_CDN_URL: cdn.url, VELTRANE_BENCH_TAG: tag },
-    });
     await waitForText(session, 'COME ABOARD', 30_000);
     await sleep(3_000); // the view's entry is over
     await shot('sign-in');
@@ -198,11 +178,7 @@ async function oneRun(binary, run) {
     return result;
   } finally {
     await releaseLock?.();
-    await session?.delete().catch(() => {});
-    await desktop.stop();
-    await cdn.close();
-    await server.close();
-    await rm(root, { recursive: true, force: true });
+    await world.close();
   }
 }
 
