@@ -4,10 +4,11 @@
 //     manifest and ROOT/CHANNEL/latest.json, plus the peer pipeline's lists in ROOT:
 //     peer_urls.txt (curl -K), peer_zst.txt (files for zstd -d), peer_sha256.txt (sha256sum -c)
 //   install_bench limits ROOT/CHANNEL/VERSION OUT
-//     the machine's limit for installing that build, printed as "CPU_SECONDS DISK_SECONDS": every
-//     file decompressed (zstd) and hashed (OpenSSL) from memory on all cores at once, and the
-//     build's bytes written into OUT as files of the same sizes (without fsync, as the
-//     launcher's staging writes are)
+//     the machine's limit for installing that build, printed as "CPU_SECONDS DISK_SECONDS
+//     CPU_CPU_SECONDS DISK_CPU_SECONDS": the wall time of every file decompressed (zstd) and
+//     hashed (OpenSSL) from memory on all cores at once, and of the build's bytes written into
+//     OUT as files of the same sizes (without fsync, as the launcher's staging writes are); then
+//     the processor time each of the two took, summed over its threads
 
 #include "commands/game_builds/build_documents.hpp"
 #include "platform/sha256.hpp"
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -121,9 +123,24 @@ int generate(const fs::path& root, const std::string& channel, const std::string
     return 0;
 }
 
-// Runs work(i) for i in 0..n-1 on `threads` threads; the wall seconds it takes.
-template <class Work> double in_parallel(std::size_t n, unsigned threads, Work work) {
+// Processor time of the whole program so far (user and system, every thread), in seconds.
+double cpu_seconds() {
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return s(r.ru_utime) + s(r.ru_stime);
+}
+
+struct Timed {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Runs work(i) for i in 0..n-1 on `threads` threads: the wall seconds it takes, and the processor
+// seconds.
+template <class Work> Timed in_parallel(std::size_t n, unsigned threads, Work work) {
     std::atomic<std::size_t> next{0};
+    double cpu_start = cpu_seconds();
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
@@ -133,7 +150,8 @@ template <class Work> double in_parallel(std::size_t n, unsigned threads, Work w
         });
     for (auto& t : pool)
         t.join();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            cpu_seconds() - cpu_start};
 }
 
 int limits(const fs::path& folder, const fs::path& out) {
@@ -149,7 +167,7 @@ int limits(const fs::path& folder, const fs::path& out) {
         bodies.push_back(*platform::read_file(folder / f.download_url));
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::atomic<bool> all_match{true};
-    double cpu = in_parallel(bodies.size(), cores, [&](std::size_t i) {
+    Timed cpu = in_parallel(bodies.size(), cores, [&](std::size_t i) {
         const auto& f = m->files[i];
         platform::Sha256 hash;
         if (!f.download_url.ends_with(".zst")) {
@@ -175,7 +193,7 @@ int limits(const fs::path& folder, const fs::path& out) {
     }
     fs::create_directories(out);
     std::vector<char> block(1 << 20, 'x');
-    double disk = in_parallel(m->files.size(), 4, [&](std::size_t i) {
+    Timed disk = in_parallel(m->files.size(), 4, [&](std::size_t i) {
         auto path = out / ("f" + std::to_string(i));
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         for (std::uint64_t left = m->files[i].size; left > 0;) {
@@ -186,7 +204,7 @@ int limits(const fs::path& folder, const fs::path& out) {
         }
         ::close(fd);
     });
-    std::printf("%.3f %.3f\n", cpu, disk);
+    std::printf("%.3f %.3f %.3f %.3f\n", cpu.wall, disk.wall, cpu.cpu, disk.cpu);
     return 0;
 }
 

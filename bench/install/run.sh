@@ -6,7 +6,8 @@
 #      zstd -d + sha256sum -c + cp, and against the machine's limit for the same work (the larger
 #      of decompressing and hashing every file on all cores and writing the build's bytes); the
 #      launcher's peak disk space against the build's size plus its largest compressed file; its
-#      peak resident memory above its idle figure;
+#      peak resident memory above its idle figure; the processor seconds of the launcher's install
+#      beside those of the limit's two parts (what the work costs, whatever the machine's load);
 #   a5) the same total in files five times larger: the memory figure again;
 #   b) SLOW_FILES x SLOW_MIB through nginx's limit_rate of RATE_MIB MiB/s per connection:
 #      launcher against curl --parallel --parallel-max 4 alone.
@@ -103,6 +104,9 @@ launcher_install() { # CDN_URL [BINARY]
   local out
   out="$(timeout 1900 node "$here/launcher_run.js" "${2:-$launcher}" "$1" "$work/launcher" stable)"
   launcher_s="$(json seconds "$out")"
+  launcher_cpu="$(json cpu "$out")"
+  launcher_wait="$(json runQueue "$out")"
+  driver_cpu="$(json driverCpu "$out")"
   rss_mib="$(mib_of $(( ($(json peakKib "$out") - $(json idleKib "$out")) * 1024 )))"
   peak_disk="$(json peakDisk "$out")"
   rm -rf "$work/launcher"
@@ -154,16 +158,18 @@ full_case() { # FILES BYTES_PER_FILE LABEL
     local r
     for r in $(seq "$rounds"); do
       launcher_install "$cdn" "$before"
-      printf '%-18s before %7.2f s   (load %s)\n' "$3" "$launcher_s" "$(cut -d' ' -f1 /proc/loadavg)"
+      printf '%-18s before %7.2f s   CPU %5.2f s   waiting for a core %5.2f s   (load %s)\n' \
+        "$3" "$launcher_s" "$launcher_cpu" "$launcher_wait" "$(cut -d' ' -f1 /proc/loadavg)"
       launcher_install "$cdn"
-      printf '%-18s this   %7.2f s   (load %s)\n' "$3" "$launcher_s" "$(cut -d' ' -f1 /proc/loadavg)"
+      printf '%-18s this   %7.2f s   CPU %5.2f s   waiting for a core %5.2f s   (load %s)\n' \
+        "$3" "$launcher_s" "$launcher_cpu" "$launcher_wait" "$(cut -d' ' -f1 /proc/loadavg)"
     done
   fi
   launcher_install "$cdn"
-  local peer_s cpu_s disk_s limit_s
+  local peer_s cpu_s disk_s cpu_cpu disk_cpu limit_s
   peer_s="$(timed peer_pipeline)"
   rm -rf "$work/peer"
-  read -r cpu_s disk_s < <("$bench" limits "$work/cdn/stable/1.0.0" "$work/limits")
+  read -r cpu_s disk_s cpu_cpu disk_cpu < <("$bench" limits "$work/cdn/stable/1.0.0" "$work/limits")
   rm -rf "$work/limits"
   sync
   limit_s="$(awk -v a="$cpu_s" -v b="$disk_s" 'BEGIN { print (a > b ? a : b) }')"
@@ -173,6 +179,8 @@ full_case() { # FILES BYTES_PER_FILE LABEL
     "$3" "$launcher_s" "$peer_s" "$(ratio "$launcher_s" "$peer_s")"
   printf '%-18s machine limit %.2f s (decompress + hash on %s cores %.2f s, write %.2f s)   ratio %s (target <= 1.3)\n' \
     "" "$limit_s" "$(nproc)" "$cpu_s" "$disk_s" "$(ratio "$launcher_s" "$limit_s")"
+  printf '%-18s processor time: launcher %.2f s (its threads waited %.2f s for a core; the bench driver beside it %.2f s), limit %.2f s (decompress + hash %.2f, write %.2f)\n' \
+    "" "$launcher_cpu" "$launcher_wait" "$driver_cpu" "$(awk -v a="$cpu_cpu" -v b="$disk_cpu" 'BEGIN { print a + b }')" "$cpu_cpu" "$disk_cpu"
   printf '%-18s peak disk %s MiB   build + largest download %s MiB   ratio %s (target <= 1)\n' \
     "" "$(mib_of "$peak_disk")" "$(mib_of "$bound")" "$(ratio "$peak_disk" "$bound")"
   printf '%-18s launcher peak RSS above idle %s MiB (target < 64)\n' "" "$rss_mib"
