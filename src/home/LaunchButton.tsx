@@ -35,11 +35,6 @@ export function launchPresentation(state: LaunchState, progress: number) {
     : { ...base, finishing };
 }
 
-// The fill spans the face and is shifted left so that its right edge stands at p % of the face, at
-// least 1 px in (its edge line shows at 0 %). A shift is repainted inside the button's stage; a
-// change of width is a layout, whose repaint WebKit stretches to the page's bottom-left corner.
-export const fillShift = (p: number) => `translateX(max(${p - 100}%, calc(1px - 100%)))`;
-
 function Arrowhead({ color, filled }: { color: string; filled: boolean }) {
   return (
     <svg width={26} height={26} viewBox="0 0 34 34" aria-hidden="true" className="launch-arrowhead">
@@ -128,7 +123,7 @@ export function LaunchButton({
         >
           {look === 'downloading' && (
             <>
-              <div className="launch-fill" style={{ transform: fillShift(p) }} />
+              <div className="launch-fill" style={{ width: `${p}%` }} />
               <div className="launch-band sweeping" />
             </>
           )}
