@@ -4,7 +4,9 @@
 // rule, the music muted from the title bar. Prints each experiment's CPU seconds per second of
 // the web processes beside the untouched page's, and the web process's busiest threads.
 //   node bench/idle/experiments.js [--state home|installed|download] [--set each|alone|steps|download]
-//       [--sample-s S] BINARY
+//       [--sample-s S] [--css RULES]... BINARY
+// Each `--css RULES` replaces the set by the untouched page against those rules, one sample each:
+// a change to the stylesheet tried in the real window before it is made.
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { join } from 'node:path';
@@ -20,14 +22,16 @@ let state = 'home';
 let sampleMs = 8_000;
 let binary;
 let set = 'each';
+const tried = [];
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--state') state = args[++i];
   else if (args[i] === '--sample-s') sampleMs = Number(args[++i]) * 1000;
   else if (args[i] === '--set') set = args[++i];
+  else if (args[i] === '--css') tried.push(args[++i]);
   else binary = args[i];
 }
 if (!binary || !['home', 'installed', 'download'].includes(state)) {
-  console.error('usage: node experiments.js [--state home|installed|download] [--set each|alone|steps|download] [--sample-s S] BINARY');
+  console.error('usage: node experiments.js [--state home|installed|download] [--set each|alone|steps|download] [--sample-s S] [--css RULES]... BINARY');
   process.exit(2);
 }
 
@@ -76,7 +80,13 @@ const DOWNLOAD = [
   { name: 'no figures line', css: '.home-download { display: none !important; }' },
   { name: 'no percentage', css: '[data-testid=launch-percent] { display: none !important; }' },
 ];
-const EXPERIMENTS = { alone: ALONE, steps: STEPS, download: DOWNLOAD }[set] ?? EACH;
+const TRIED = [
+  { name: 'untouched' },
+  ...tried.map((css, i) => ({ name: `rules ${i + 1}`, css })),
+  { name: 'untouched again' },
+];
+const EXPERIMENTS =
+  tried.length > 0 ? TRIED : ({ alone: ALONE, steps: STEPS, download: DOWNLOAD }[set] ?? EACH);
 // With IDLE_PERF=FOLDER, each sample also records the web process's main thread with perf.
 const PERF_FOLDER = process.env.IDLE_PERF;
 // With IDLE_DAMAGE=1, each sample also lists the rectangles drawn into the window (x_damage.py).
