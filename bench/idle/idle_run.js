@@ -5,38 +5,50 @@
 // per second of the web processes (WebKit's web, network and GPU processes of this launcher) and of
 // the launcher's own process over a sample, with the load average at its end. Also the time each
 // view change takes from the click to the incoming view standing still and opaque.
-//   node bench/idle/idle_run.js [--rounds N] [--sample-s S] BINARY [BINARY...]
+//   node bench/idle/idle_run.js [--rounds N] [--sample-s S] [--views K] BINARY [BINARY...]
 // Several binaries run in turn, round after round, so that they meet the same machine load.
+// --views K times only the view changes: sign-in, then K times home to settings and back, with no
+// CPU sample and no download.
 // Prints one JSON line per run.
+import { spawn } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { holdGameLock } from '../../e2e/support/game-lock.js';
 import { screenshot, typeInto, waitFor, waitForText } from '../../e2e/support/launcher.js';
 import { openWorld } from './bench_world.js';
-import { exeName, sampleCpu } from './web_cpu.js';
+import { exeName, processesOf, sampleCpu } from './web_cpu.js';
 import { setWindowShown } from './x_window.js';
 
 const args = process.argv.slice(2);
 let rounds = 1;
 let sampleMs = 10_000;
+let viewsOnly = 0;
 const binaries = [];
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--rounds') rounds = Number(args[++i]);
   else if (args[i] === '--sample-s') sampleMs = Number(args[++i]) * 1000;
+  else if (args[i] === '--views') viewsOnly = Number(args[++i]);
   else binaries.push(args[i]);
 }
-if (binaries.length === 0 || !(rounds > 0) || !(sampleMs > 0)) {
-  console.error('usage: node idle_run.js [--rounds N] [--sample-s S] BINARY [BINARY...]');
+if (binaries.length === 0 || !(rounds > 0) || !(sampleMs > 0) || !(viewsOnly >= 0)) {
+  console.error('usage: node idle_run.js [--rounds N] [--sample-s S] [--views K] BINARY [BINARY...]');
   process.exit(2);
 }
 // When set, a name prefix: screenshots of each view land in e2e/artifacts/ as PREFIX-RUN-VIEW.png.
 const SCREENSHOTS = process.env.IDLE_SCREENSHOTS;
+// With --views, IDLE_PERF=FILE records the web process's main thread with perf over the changes.
+const PERF_FILE = process.env.IDLE_PERF;
 
-// Run in the page: clicks the button, then answers (async) the milliseconds until the view item
-// keyed `arguments[1]` is in place (opacity 1, no offset) and the one it replaced has gone, with
+// Run in the page: clicks the button, then answers (async) the milliseconds until a display frame
+// has drawn the view item keyed `arguments[1]` in place (opacity 1, no offset) and the one it
+// replaced gone (the state is read as each frame starts, after the frame's animation update, and
+// the time taken once that frame has been drawn), with
 // when each phase was first seen (ms from the click): the click handler's return, the outgoing
-// item's first move, its removal, the incoming item's first visible style, and the display frames
-// drawn meanwhile with the longest gap between two of them.
+// item's first move, its removal, the incoming item's first visible style; when each half was
+// asked for (its animation's start time: for sign-in the exit is asked for once the page has the
+// server's answer), when the items left and joined the document (seen by a mutation observer,
+// so at once and not at the next poll), and the display frames begun meanwhile (ms from the click)
+// with the longest gap between two of them.
 const VIEW_CHANGE = `
   const [button, want, done] = arguments;
   const t0 = performance.now();
@@ -44,8 +56,28 @@ const VIEW_CHANGE = `
   const phases = {};
   const seen = (name) => (phases[name] ??= at());
   const frames = [];
-  const onFrame = (t) => { frames.push(t); if (!phases.inPlace) requestAnimationFrame(onFrame); };
+  let drawn = false;
+  const onFrame = (t) => {
+    frames.push(Math.round(t - t0));
+    if (inPlace()) {
+      phases.inPlace ??= Math.round(t - t0);
+      setTimeout(() => finish(at()), 0);
+    } else requestAnimationFrame(onFrame);
+  };
   requestAnimationFrame(onFrame);
+  const isItem = (node) => node.nodeType === 1 && node.matches('[data-view]');
+  const observer = new MutationObserver((records) => {
+    for (const r of records) {
+      if (r.type === 'attributes' && isItem(r.target) && r.target.dataset.view === want) seen('incomingJoined');
+      for (const n of r.removedNodes) if (isItem(n) && n.dataset.view !== want) seen('outgoingLeft');
+      for (const n of r.addedNodes) if (isItem(n) && n.dataset.view === want) seen('incomingJoined');
+    }
+  });
+  observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-view'] });
+  const askedAt = (el, name) => {
+    const start = el.getAnimations().find((a) => a.startTime !== null)?.startTime;
+    if (start != null) phases[name] ??= Math.round(start - t0);
+  };
   const still = (el) => {
     const style = getComputedStyle(el);
     const m = new DOMMatrixReadOnly(style.transform === 'none' ? undefined : style.transform);
@@ -56,11 +88,13 @@ const VIEW_CHANGE = `
     const incoming = items.find((el) => el.dataset.view === want);
     const outgoing = items.find((el) => el.dataset.view !== want);
     if (outgoing) {
+      askedAt(outgoing, 'exitAsked');
       const s = still(outgoing);
       if (s.opacity < 1 || !s.still) seen('exitMoves');
     } else seen('exitGone');
     if (incoming) {
       seen('incomingMounted');
+      askedAt(incoming, 'entryAsked');
       const s = still(incoming);
       if (s.opacity > 0) seen('entryVisible');
       if (!outgoing && s.opacity === 1 && s.still) return true;
@@ -68,15 +102,18 @@ const VIEW_CHANGE = `
     return false;
   };
   const finish = (ms) => {
+    if (drawn) return;
+    drawn = true;
     clearInterval(timer);
-    phases.inPlace = ms;
+    observer.disconnect();
     let gap = 0;
     for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
-    done({ ms, phases, frames: frames.length, longestFrameGapMs: Math.round(gap) });
+    const fromAsked = ms >= 0 && phases.exitAsked != null ? ms - phases.exitAsked : -1;
+    done({ ms, fromAsked, phases, frames, longestFrameGapMs: Math.round(gap) });
   };
   const timer = setInterval(() => {
-    if (inPlace()) finish(at());
-    else if (performance.now() - t0 > 20000) finish(-1);
+    inPlace();
+    if (performance.now() - t0 > 20000) finish(-1);
   }, 5);
   button.click();
   phases.clickReturned = at();`;
@@ -133,7 +170,7 @@ async function oneRun(binary, run) {
     await waitForText(session, 'COME ABOARD', 30_000);
     await sleep(3_000); // the view's entry is over
     await shot('sign-in');
-    result.cpu.signIn = await sampleCpu(tag, binary, sampleMs);
+    if (!viewsOnly) result.cpu.signIn = await sampleCpu(tag, binary, sampleMs);
 
     await typeInto(session, 'input[type="email"]', 'pilot@fleet.test');
     await typeInto(session, 'input[type="password"]', 'anything-goes');
@@ -141,6 +178,19 @@ async function oneRun(binary, run) {
     await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'not_installed'", { timeoutMs: 20_000, what: 'DEPLOY' });
     await sleep(3_000);
     await shot('home');
+    if (viewsOnly) {
+      const web = processesOf(tag, binary).web.find((pid) => exeName(pid) === 'WebKitWebProcess');
+      const perf = PERF_FILE && spawn('perf', ['record', '-q', '-g', '-t', String(web), '-o', `${PERF_FILE}-${run}`], { stdio: 'ignore' });
+      for (let k = 1; k <= viewsOnly; k++) {
+        await timeViewChange(result, `homeToSettings#${k}`, session, 'SETTINGS', '.home-screen', 'settings');
+        await sleep(1_500);
+        await timeViewChange(result, `settingsToHome#${k}`, session, 'BACK', '.settings-screen', 'home');
+        await sleep(1_500);
+      }
+      if (perf) await new Promise((resolve) => perf.on('exit', resolve).kill('SIGINT'));
+      await shot('home-again');
+      return result;
+    }
     result.cpu.home = await sampleCpu(tag, binary, sampleMs);
 
     await timeViewChange(result, 'homeToSettings', session, 'SETTINGS', '.home-screen', 'settings');
@@ -194,10 +244,11 @@ function report(result) {
     const beside = state === 'staticPage' ? '' : `  (static page ${cpu.staticPage.web.toFixed(3)}, ratio ${(figure.web / cpu.staticPage.web).toFixed(1)})`;
     lines.push(`  ${state.padEnd(14)} web ${figure.web.toFixed(3)} CPU-s/s  launcher ${figure.launcher.toFixed(3)}  load ${figure.load}${beside}${goal}`);
   }
-  for (const [change, ms] of Object.entries(result.viewChangeMs))
-    lines.push(
-      `  ${change.padEnd(14)} ${ms} ms  goal <= ${VIEW_CHANGE_MS} ${ms >= 0 && ms <= VIEW_CHANGE_MS ? 'met' : 'NOT met'}  ${JSON.stringify(result.viewChangeDetail[change])}`,
-    );
+  for (const [change, ms] of Object.entries(result.viewChangeMs)) {
+    const { fromAsked, ...detail } = result.viewChangeDetail[change];
+    const met = fromAsked >= 0 && fromAsked <= VIEW_CHANGE_MS ? 'met' : 'NOT met';
+    lines.push(`  ${change.padEnd(14)} ${fromAsked} ms from the exit asked for (${ms} from the click)  goal <= ${VIEW_CHANGE_MS} ${met}  ${JSON.stringify(detail)}`);
+  }
   return lines.join('\n');
 }
 

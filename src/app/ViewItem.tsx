@@ -3,6 +3,12 @@ import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { EASE_OUT_EXPO } from '../motion/easing';
 
 const HALF_MS = 300;
+// Past 60 % of its time the exit moves the view by under half a pixel and 1.2 % of its opacity
+// (the curve is at 98.8 %). It holds still there, so that it asks for no display frame before the
+// item's removal: with software compositing a window update can take 100 ms or more, and the
+// removal's timer would otherwise wait for one begun just before it. The entry runs to its end,
+// which any display frame past it shows: the incoming view's own entrance keeps frames coming.
+const EXIT_HOLD_FROM_MS = 180;
 const timing: KeyframeAnimationOptions = {
   duration: HALF_MS,
   easing: `cubic-bezier(${EASE_OUT_EXPO.join(', ')})`,
@@ -60,8 +66,14 @@ export function ViewItem({ viewKey, children }: { viewKey: string; children: Rea
       return;
     }
     const exit = runHalf(el, EXIT, 'both');
+    // The held point is set, not taken from the timeline, which may not have moved since the start.
+    const hold = setTimeout(() => {
+      exit.pause();
+      exit.currentTime = EXIT_HOLD_FROM_MS;
+    }, EXIT_HOLD_FROM_MS);
     const timer = setTimeout(() => remove.current?.(), HALF_MS);
     return () => {
+      clearTimeout(hold);
       clearTimeout(timer);
       exit.cancel();
     };
