@@ -46,6 +46,20 @@ set(kess_windows_system_libraries shell32 ole32 uuid bcrypt ws2_32)
 # two are one definition, so the linker may keep either. The Linux build still catches any
 # duplicate of our own.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition)
+# lld links the test programs in seconds where GNU ld takes minutes. Debian's mingw-w64 gcc
+# ignores -fuse-ld=lld unless lld is installed under its linker's name with ".lld" after it, as
+# scripts/setup does; asked once here, so a machine without it still builds, with GNU ld.
+file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/kess_lld.c "int main(void) { return 0; }\n")
+execute_process(
+  COMMAND ${CMAKE_C_COMPILER} -fuse-ld=lld -Wl,--version kess_lld.c -o kess_lld.exe
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/CMakeFiles OUTPUT_VARIABLE kess_linker_version
+  ERROR_QUIET)
+if(kess_linker_version MATCHES "LLD")
+  add_link_options(-fuse-ld=lld)
+else()
+  message(WARNING "lld is not the mingw-w64 linker's lld (scripts/setup links it): GNU ld links, "
+                  "slowly")
+endif()
 # Sections laid out on page boundaries in the file as in memory: wine then maps a program instead
 # of reading all of it, debug information included, at every start (a test program is a hundred
 # megabytes, and every test is a process of its own).
