@@ -12,7 +12,7 @@ file(GLOB shell_unit_sources CONFIGURE_DEPENDS tests/shell/unit/*_test.cpp)
 add_executable(shell_unit_tests ${shell_unit_sources})
 target_include_directories(shell_unit_tests PRIVATE tests tests/shell)
 target_link_libraries(shell_unit_tests PRIVATE fixture_page launcher_shell GTest::gtest GTest::gtest_main)
-gtest_discover_tests(shell_unit_tests DISCOVERY_TIMEOUT 60
+gtest_discover_tests(shell_unit_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                      PROPERTIES TIMEOUT 120 ENVIRONMENT "${KESS_TEST_ENVIRONMENT}")
 
 file(GLOB shell_window_sources CONFIGURE_DEPENDS tests/shell/window/*.cpp)

@@ -222,10 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false},
         ScanCase{" {\"name\":\"a\",\"size\":1}\r\n", true}, ScanCase{"", false},
         ScanCase{R"({"name":"a","size":1,"x":tru})", false},
-        ScanCase{R"({"name":"a","size":1,"x":nul})", false}),
-    // Named by their place in the list: GoogleTest would otherwise name each case by the bytes of
-    // its record, the string's address among them, which is not the same in every process.
-    [](const auto& info) { return std::to_string(info.index); });
+        ScanCase{R"({"name":"a","size":1,"x":nul})", false}));
 
 TEST(JsonWrite, EscapesAsTheFilesNeed) {
     json::Ordered o = json::Ordered::object();
