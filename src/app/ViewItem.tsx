@@ -6,9 +6,13 @@ const HALF_MS = 300;
 // Past 60 % of its time the exit moves the view by under half a pixel and 1.2 % of its opacity
 // (the curve is at 98.8 %). It holds still there, so that it asks for no display frame before the
 // item's removal: with software compositing a window update can take 100 ms or more, and the
-// removal's timer would otherwise wait for one begun just before it. The entry runs to its end,
-// which any display frame past it shows: the incoming view's own entrance keeps frames coming.
+// removal's timer would otherwise wait for one begun just before it.
 const EXIT_HOLD_FROM_MS = 180;
+// Past 80 % of its time the entry is within 0.05 px and 0.11 % of its opacity (under a third of
+// one step of 8-bit alpha) of its end, so it goes to its end there: the frame that draws the view
+// in place is then not the one begun at the half's very end, a window update that can take
+// 30 ms or more. The incoming view's own entrance keeps frames coming.
+const ENTRY_END_FROM_MS = 240;
 const timing: KeyframeAnimationOptions = {
   duration: HALF_MS,
   easing: `cubic-bezier(${EASE_OUT_EXPO.join(', ')})`,
@@ -51,7 +55,11 @@ export function ViewItem({ viewKey, children }: { viewKey: string; children: Rea
     const el = ref.current;
     if (!el?.animate) return;
     const entry = runHalf(el, ENTER, 'backwards');
-    return () => entry.cancel();
+    const end = setTimeout(() => entry.finish(), ENTRY_END_FROM_MS);
+    return () => {
+      clearTimeout(end);
+      entry.cancel();
+    };
   }, []);
 
   // In the commit, not after the next paint: a passive effect would start the exit one slow frame
