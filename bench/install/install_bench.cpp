@@ -3,6 +3,9 @@
 //     writes a build under ROOT/CHANNEL/VERSION (every second file zstd-compressed), its
 //     manifest and ROOT/CHANNEL/latest.json, plus the peer pipeline's lists in ROOT:
 //     peer_urls.txt (curl -K), peer_zst.txt (files for zstd -d), peer_sha256.txt (sha256sum -c)
+//   install_bench engine ROOT/CHANNEL/VERSION BASE_URL STAGING
+//     the launcher's download engine alone (no window, no install step): every file of the build
+//     fetched from BASE_URL into STAGING, printed as "WALL_SECONDS CPU_SECONDS"
 //   install_bench limits ROOT/CHANNEL/VERSION OUT
 //     the machine's limit for installing that build, printed as "CPU_SECONDS DISK_SECONDS
 //     CPU_CPU_SECONDS DISK_CPU_SECONDS": the wall time of every file decompressed (zstd) and
@@ -11,6 +14,8 @@
 //     the processor time each of the two took, summed over its threads
 
 #include "commands/game_builds/build_documents.hpp"
+#include "commands/game_builds/download/download_engine.hpp"
+#include "http/http_client.hpp"
 #include "platform/sha256.hpp"
 
 #include "platform/files.hpp"
@@ -208,15 +213,44 @@ int limits(const fs::path& folder, const fs::path& out) {
     return 0;
 }
 
+// The download engine alone (no window, no install step): every file of the build fetched into
+// STAGING from BASE_URL; prints "WALL_SECONDS CPU_SECONDS".
+int engine(const fs::path& folder, const std::string& base_url, const fs::path& staging) {
+    auto text = platform::read_file(folder / "manifest.json");
+    auto m = text ? build_manifest_from_json(*text) : std::unexpected(text.error());
+    auto client = http::make_client();
+    if (!m || !client) {
+        std::fprintf(stderr, "engine: %s\n", !m ? m.error().c_str() : client.error().c_str());
+        return 1;
+    }
+    std::vector<DownloadJob> jobs;
+    for (const auto& f : m->files)
+        jobs.push_back({base_url, f, staging});
+    DownloadCounters counters;
+    double cpu_start = cpu_seconds();
+    auto start = std::chrono::steady_clock::now();
+    auto digests = download_all(*client, jobs, counters);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!digests) {
+        std::fprintf(stderr, "engine: %s\n", digests.error().c_str());
+        return 1;
+    }
+    std::printf("%.3f %.3f\n", wall, cpu_seconds() - cpu_start);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 6 && a[0] == "generate")
         return generate(a[1], a[2], a[3], std::stoi(a[4]), std::stoull(a[5]));
+    if (a.size() == 4 && a[0] == "engine")
+        return engine(a[1], a[2], a[3]);
     if (a.size() == 3 && a[0] == "limits")
         return limits(a[1], a[2]);
     std::fprintf(stderr, "usage: install_bench generate ROOT CHANNEL VERSION FILES BYTES\n"
+                         "       install_bench engine BUILD_FOLDER BASE_URL STAGING\n"
                          "       install_bench limits BUILD_FOLDER OUT\n");
     return 2;
 }

@@ -136,6 +136,12 @@ peer_pipeline() {
   ) >&2
 }
 
+# The bytes alone over loopback, with the launcher's limit of four transfers at once.
+arrival_only() {
+  sed 's#^output = .*#output = "/dev/null"#' "$work/cdn/peer_urls.txt" >"$work/null_urls.txt"
+  curl -s --no-progress-meter --fail --max-time 1800 --parallel --parallel-max 4 -K "$work/null_urls.txt"
+}
+
 peer_fetch_only() {
   mkdir -p "$work/peer/staging"
   (cd "$work/peer/staging" && fetch_all) >&2
@@ -166,9 +172,14 @@ full_case() { # FILES BYTES_PER_FILE LABEL
     done
   fi
   launcher_install "$cdn"
-  local peer_s cpu_s disk_s cpu_cpu disk_cpu limit_s
+  local peer_s cpu_s disk_s cpu_cpu disk_cpu limit_s arrival_s engine_s engine_cpu
   peer_s="$(timed peer_pipeline)"
   rm -rf "$work/peer"
+  sync
+  arrival_s="$(timed arrival_only)"
+  read -r engine_s engine_cpu < <("$bench" engine "$work/cdn/stable/1.0.0" "$cdn/stable/1.0.0" "$work/engine")
+  rm -rf "$work/engine"
+  sync
   read -r cpu_s disk_s cpu_cpu disk_cpu < <("$bench" limits "$work/cdn/stable/1.0.0" "$work/limits")
   rm -rf "$work/limits"
   sync
@@ -179,6 +190,8 @@ full_case() { # FILES BYTES_PER_FILE LABEL
     "$3" "$launcher_s" "$peer_s" "$(ratio "$launcher_s" "$peer_s")"
   printf '%-18s machine limit %.2f s (decompress + hash on %s cores %.2f s, write %.2f s)   ratio %s (target <= 1.3)\n' \
     "" "$limit_s" "$(nproc)" "$cpu_s" "$disk_s" "$(ratio "$launcher_s" "$limit_s")"
+  printf '%-18s beside it: the bytes alone over loopback (curl, four at once, to /dev/null) %.2f s (launcher / it %s); the download engine alone, without the window and the install step, %.2f s, %.2f processor-s (launcher / it %s)\n' \
+    "" "$arrival_s" "$(ratio "$launcher_s" "$arrival_s")" "$engine_s" "$engine_cpu" "$(ratio "$launcher_s" "$engine_s")"
   printf '%-18s processor time: launcher %.2f s (its threads waited %.2f s for a core; the bench driver beside it %.2f s), limit %.2f s (decompress + hash %.2f, write %.2f)\n' \
     "" "$launcher_cpu" "$launcher_wait" "$driver_cpu" "$(awk -v a="$cpu_cpu" -v b="$disk_cpu" 'BEGIN { print a + b }')" "$cpu_cpu" "$disk_cpu"
   printf '%-18s peak disk %s MiB   build + largest download %s MiB   ratio %s (target <= 1)\n' \
