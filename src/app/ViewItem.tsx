@@ -8,11 +8,11 @@ const HALF_MS = 300;
 // item's removal: with software compositing a window update can take 100 ms or more, and the
 // removal's timer would otherwise wait for one begun just before it.
 const EXIT_HOLD_FROM_MS = 180;
-// Past 80 % of its time the entry is within 0.05 px and 0.11 % of its opacity (under a third of
-// one step of 8-bit alpha) of its end, so it goes to its end there: the frame that draws the view
-// in place is then not the one begun at the half's very end, a window update that can take
-// 30 ms or more. The incoming view's own entrance keeps frames coming.
-const ENTRY_END_FROM_MS = 240;
+// From 230 ms the entry's opacity is its end's in 8 bits (under half a step left) and its offset
+// under 0.08 px, so it goes to its end there: the frame that draws the view in place is then not
+// one begun after the half's very end (a window update takes 20-40 ms, more under load). The
+// incoming view's own entrance keeps frames coming.
+const ENTRY_END_FROM_MS = 230;
 const timing: KeyframeAnimationOptions = {
   duration: HALF_MS,
   easing: `cubic-bezier(${EASE_OUT_EXPO.join(', ')})`,
