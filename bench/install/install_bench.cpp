@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <expected>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -141,27 +142,37 @@ struct Timed {
     double cpu = 0;
 };
 
-// Runs work(i) for i in 0..n-1 on `threads` threads: the wall seconds it takes, and the processor
-// seconds.
-template <class Work> Timed in_parallel(std::size_t n, unsigned threads, Work work) {
-    std::atomic<std::size_t> next{0};
+// The wall seconds and the processor seconds of work().
+template <class Work> Timed timed(Work work) {
     double cpu_start = cpu_seconds();
     auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < n;)
-                work(i);
-        });
-    for (auto& t : pool)
-        t.join();
+    work();
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
             cpu_seconds() - cpu_start};
 }
 
-int limits(const fs::path& folder, const fs::path& out) {
+// Runs work(i) for i in 0..n-1 on `threads` threads.
+template <class Work> Timed in_parallel(std::size_t n, unsigned threads, Work work) {
+    return timed([&] {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (std::size_t i; (i = next.fetch_add(1)) < n;)
+                    work(i);
+            });
+        for (auto& t : pool)
+            t.join();
+    });
+}
+
+std::expected<BuildManifest, std::string> read_manifest(const fs::path& folder) {
     auto text = platform::read_file(folder / "manifest.json");
-    auto m = text ? build_manifest_from_json(*text) : std::unexpected(text.error());
+    return text ? build_manifest_from_json(*text) : std::unexpected(text.error());
+}
+
+int limits(const fs::path& folder, const fs::path& out) {
+    auto m = read_manifest(folder);
     if (!m) {
         std::fprintf(stderr, "limits: %s\n", m.error().c_str());
         return 1;
@@ -216,8 +227,7 @@ int limits(const fs::path& folder, const fs::path& out) {
 // The download engine alone (no window, no install step): every file of the build fetched into
 // STAGING from BASE_URL; prints "WALL_SECONDS CPU_SECONDS".
 int engine(const fs::path& folder, const std::string& base_url, const fs::path& staging) {
-    auto text = platform::read_file(folder / "manifest.json");
-    auto m = text ? build_manifest_from_json(*text) : std::unexpected(text.error());
+    auto m = read_manifest(folder);
     auto client = http::make_client();
     if (!m || !client) {
         std::fprintf(stderr, "engine: %s\n", !m ? m.error().c_str() : client.error().c_str());
@@ -227,15 +237,13 @@ int engine(const fs::path& folder, const std::string& base_url, const fs::path& 
     for (const auto& f : m->files)
         jobs.push_back({base_url, f, staging});
     DownloadCounters counters;
-    double cpu_start = cpu_seconds();
-    auto start = std::chrono::steady_clock::now();
-    auto digests = download_all(*client, jobs, counters);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::expected<std::vector<std::string>, std::string> digests;
+    Timed took = timed([&] { digests = download_all(*client, jobs, counters); });
     if (!digests) {
         std::fprintf(stderr, "engine: %s\n", digests.error().c_str());
         return 1;
     }
-    std::printf("%.3f %.3f\n", wall, cpu_seconds() - cpu_start);
+    std::printf("%.3f %.3f\n", took.wall, took.cpu);
     return 0;
 }
 

@@ -121,8 +121,8 @@ timed() { # seconds of the command
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
-fetch_all() {
-  curl -s --no-progress-meter --fail --max-time 1800 --parallel --parallel-max 4 --create-dirs -K "$work/cdn/peer_urls.txt"
+fetch_all() { # [URL_LIST]
+  curl -s --no-progress-meter --fail --max-time 1800 --parallel --parallel-max 4 --create-dirs -K "${1:-$work/cdn/peer_urls.txt}"
 }
 
 peer_pipeline() {
@@ -139,7 +139,7 @@ peer_pipeline() {
 # The bytes alone over loopback, with the launcher's limit of four transfers at once.
 arrival_only() {
   sed 's#^output = .*#output = "/dev/null"#' "$work/cdn/peer_urls.txt" >"$work/null_urls.txt"
-  curl -s --no-progress-meter --fail --max-time 1800 --parallel --parallel-max 4 -K "$work/null_urls.txt"
+  fetch_all "$work/null_urls.txt"
 }
 
 peer_fetch_only() {
