@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <expected>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -210,7 +211,7 @@ int limits(const fs::path& folder, const fs::path& out) {
     fs::create_directories(out);
     std::vector<char> block(1 << 20, 'x');
     Timed disk = in_parallel(m->files.size(), 4, [&](std::size_t i) {
-        auto path = out / ("f" + std::to_string(i));
+        auto path = out / fmt::format("f{}", i);
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         for (std::uint64_t left = m->files[i].size; left > 0;) {
             auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
