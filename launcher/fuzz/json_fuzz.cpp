@@ -1,5 +1,5 @@
-// The JSON parser and the writers: whatever parses is written compact, indented and sorted, each
-// text parses again and writes to the same text (the writers' forms are fixed points). The strict
+// The JSON parser and the writers: whatever parses is written compact and indented, each text
+// parses again and writes to the same text (the writers' forms are fixed points). The strict
 // scanner takes a document only when the parser does, and every document the parser takes that
 // nests no deeper than the scanner follows.
 
@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      [](const json::Value& v) { return json::write_compact(json::to_ordered(v)); });
     check_round_trip(
         *value, [](const json::Value& v) { return json::write_indented(json::to_ordered(v)); });
-    check_round_trip(*value, [](const json::Value& v) { return json::write_sorted_indented(v); });
     json::Value copy = *value; // the tree is copied and dropped as the launcher's callers do
     json::Value moved = std::move(copy);
     copy = moved;

@@ -100,8 +100,8 @@ TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
         ASSERT_TRUE(doc) << doc.error();
         // The copy is under test. NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
         json::Value copy = *doc;
-        EXPECT_EQ(json::write_sorted_indented(copy).size(),
-                  json::write_sorted_indented(*doc).size());
+        EXPECT_EQ(json::write_indented(json::to_ordered(copy)).size(),
+                  json::write_indented(json::to_ordered(*doc)).size());
     }
     for (const std::string& text :
          {test::nested_arrays(json::max_depth + 1), "[" + objects_at_limit + "]",
@@ -231,13 +231,6 @@ TEST(JsonWrite, EscapesAsTheFilesNeed) {
     EXPECT_EQ(json::write_compact(o), "{\"path\":\"D:\\\\Games/V\\u0001\\t\\\"ë\",\"on\":true}");
     EXPECT_EQ(json::write_indented(o),
               "{\n  \"path\": \"D:\\\\Games/V\\u0001\\t\\\"ë\",\n  \"on\": true\n}");
-}
-
-TEST(JsonWrite, SortedWriterOrdersKeysByBytesAndKeepsTheLastRepeat) {
-    auto doc = json::parse(R"({"b":1,"a":{"z":1,"B":2},"b":3})");
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(json::write_sorted_indented(*doc),
-              "{\n  \"a\": {\n    \"B\": 2,\n    \"z\": 1\n  },\n  \"b\": 3\n}");
 }
 
 } // namespace

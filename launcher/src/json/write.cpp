@@ -12,7 +12,7 @@ std::string write_indented(const Ordered& value) {
 
 namespace {
 
-template <class J> J convert(const Value& v) {
+Ordered convert(const Value& v) {
     switch (v.kind) {
     case Kind::null:
         return nullptr;
@@ -27,15 +27,15 @@ template <class J> J convert(const Value& v) {
     case Kind::string:
         return v.text;
     case Kind::array: {
-        J out = J::array();
+        Ordered out = Ordered::array();
         for (const auto& item : v.items)
-            out.push_back(convert<J>(item));
+            out.push_back(convert(item));
         return out;
     }
     case Kind::object: {
-        J out = J::object();
+        Ordered out = Ordered::object();
         for (const auto& [key, member] : v.members)
-            out[key] = convert<J>(member);
+            out[key] = convert(member);
         return out;
     }
     }
@@ -45,13 +45,7 @@ template <class J> J convert(const Value& v) {
 } // namespace
 
 Ordered to_ordered(const Value& value) {
-    return convert<Ordered>(value);
-}
-
-std::string write_sorted_indented(const Value& value) {
-    // nlohmann::json keeps objects in a std::map: keys come out in byte order.
-    return convert<nlohmann::json>(value).dump(2, ' ', false,
-                                               nlohmann::json::error_handler_t::replace);
+    return convert(value);
 }
 
 } // namespace veltrane::json

@@ -18,7 +18,4 @@ std::string write_indented(const Ordered& value);
 // A parsed document as a writable value; of repeated keys the last one wins.
 Ordered to_ordered(const Value& value);
 
-// Every member of an object at every level sorted by key (byte order), indented.
-std::string write_sorted_indented(const Value& value);
-
 } // namespace veltrane::json
