@@ -8,14 +8,8 @@
 
 namespace veltrane {
 
-// Compares the file's digest (64 lower-case hexadecimal digits) with `expected` byte for byte.
-// Errors: "Read error for verification of {}: {}", "Hash error for {}: {}",
-// "Hash mismatch for {}: expected {}, got {}".
-std::expected<void, std::string> verify_file_sha256(const std::filesystem::path& file,
-                                                    std::string_view expected);
-
-// The same comparison for a digest taken while the file was written:
-// "Hash mismatch for {}: expected {}, got {}".
+// Compares the digest taken while the file was written (64 lower-case hexadecimal digits) with
+// `expected` byte for byte: "Hash mismatch for {}: expected {}, got {}".
 std::expected<void, std::string> check_sha256(const std::filesystem::path& file,
                                               std::string_view expected, std::string_view digest);
 
