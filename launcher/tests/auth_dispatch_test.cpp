@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 
 namespace veltrane {
@@ -47,10 +49,8 @@ TEST(AuthDispatch, RefusesMissingAndMistypedArgumentsBeforeRunning) {
                     .ends_with("command confirm_password_reset missing required key newPassword"));
 }
 
-TEST(AuthDispatch, AnswersADevelopmentSessionAsJson) {
-    test::set_env("KESS_DEV_MODE", "1");
-    if (!launcher_config().dev_mode)
-        GTEST_SKIP() << "the configuration of this process was built before";
+void answers_a_development_session() {
+    ASSERT_TRUE(launcher_config().dev_mode);
     auto session = call("login", R"({"email":"pilot@example.com","password":"","extra":1})");
     ASSERT_TRUE(session) << session.error();
     auto parsed = json::parse(*session);
@@ -65,6 +65,30 @@ TEST(AuthDispatch, AnswersADevelopmentSessionAsJson) {
     EXPECT_EQ(call("logout", R"({"accessToken":"dev-token"})"), CommandResult("null"));
     EXPECT_EQ(call("logout", R"({"accessToken":"dev-token","refreshToken":"dev-refresh"})"),
               CommandResult("null"));
+}
+
+// The configuration is built once a process, by whichever test asks for it first: the session is
+// asked for in a process of its own (the program started again for this test alone), with
+// KESS_DEV_MODE set before anything there reads the configuration. Its failures are written to
+// its standard error, which the check shows, and its exit code says whether there were any.
+TEST(AuthDispatch, AnswersADevelopmentSessionAsJson) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::set_env("KESS_DEV_MODE", "1");
+    EXPECT_EXIT(
+        {
+            ::testing::TestPartResultArray failures;
+            {
+                ::testing::ScopedFakeTestPartResultReporter intercept(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+                answers_a_development_session();
+            }
+            for (int i = 0; i < failures.size(); ++i)
+                std::cerr << failures.GetTestPartResult(i) << "\n";
+            std::cerr.flush();
+            std::_Exit(failures.size() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    test::unset_env("KESS_DEV_MODE"); // this process's own configuration stays as it is
 }
 
 } // namespace
