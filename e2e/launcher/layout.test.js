@@ -1,8 +1,9 @@
 // The layout of the real window at its default size (1280 x 800) and at its smallest (960 x 640):
 // the sign-in card never scrolls sideways, the reset-code form fits the card, the commander's name
 // breaks between words only, keyboard focus rings are whole (cut corners and the window's edge
-// leave them alone), and the launch button in its dark looks (downloading, IN FLIGHT).
-// Screenshots of each land in e2e/artifacts/.
+// leave them alone), the launch button in its dark looks (downloading, IN FLIGHT), and a news card
+// whose long words and address wrap inside it, whose raw HTML blocks keep their own paragraphs and
+// whose refused images show as their alternative text. Screenshots of each land in e2e/artifacts/.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
@@ -25,6 +26,42 @@ const SIZES = [
   { width: 960, height: 640 },
 ];
 const sizeName = ({ width, height }) => `${width}x${height}`;
+
+// The player signs in against the stand-in game server, so that the news come from it.
+const PLAYER = { email: 'nobody@fleet.test', password: 'anything-goes', displayName: 'Dev Commander' };
+const LONG_URL = `https://forums.example.com/t/${'fleet-exercise-report-'.repeat(12)}final`;
+const DISPATCH = {
+  id: 'exercise-report',
+  title: 'Exercise report',
+  body: [
+    `Read the full report at ${LONG_URL} before you deploy.`,
+    '',
+    `Callsign ${'X'.repeat(240)} reporting in.`,
+    '',
+    '<div class="notice">First block</div>',
+    '',
+    '<div class="notice">Second block</div>',
+    '',
+    '![Fleet chart](data:image/png;base64,iVBORw0KGgo=) ![Hangar view](https://example.com/hangar.png)',
+  ].join('\n'),
+  category: 'event',
+  published_at: new Date(Date.now() - 2 * 3_600_000).toISOString(),
+};
+
+// The news card's layout: what is wider than its box or lies outside the card, the paragraphs of
+// its body, its images and the alternative texts shown for them.
+const NEWS_CARD = `
+  const card = document.querySelector('.news-card[data-news-id="exercise-report"]');
+  if (!card) return null;
+  const box = card.getBoundingClientRect();
+  const md = card.querySelector('.md-content');
+  return {
+    wide: [card, md, document.querySelector('.home-main')].filter((el) => el.scrollWidth > el.clientWidth).map((el) => el.className + ': ' + el.scrollWidth + ' > ' + el.clientWidth),
+    outside: [...md.querySelectorAll('*')].filter((el) => { const r = el.getBoundingClientRect(); return r.width > 0 && (r.left < box.left - 0.5 || r.right > box.right + 0.5); }).map((el) => el.tagName),
+    paragraphs: [...md.querySelectorAll('p')].map((p) => p.innerText),
+    images: md.querySelectorAll('img').length,
+    alts: [...md.querySelectorAll('.md-image-alt')].map((s) => s.innerText),
+  };`;
 
 // Words of the commander's name that the sidebar breaks across lines.
 const BROKEN_WORDS = `
@@ -117,7 +154,8 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
   before(async () => {
     releaseGameLock = await holdGameLock();
     root = await mkdtemp(join(tmpdir(), 'veltrane-layout-'));
-    server = await startGameServer();
+    server = await startGameServer({ sessionSeconds: 3600, news: [{ key: 'exercise', value: DISPATCH }] });
+    server.addAccount(PLAYER);
     await mkdir(join(root, 'cdn'));
     // Twelve files of 2 MiB at 192 KiB/s each, four at a time: the download lasts about 30 s, long
     // enough for the screenshots at both sizes, while each file stays well inside the launcher's
@@ -143,7 +181,6 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
   step('shows the sign-in card without scrollbars', async () => {
     launcher = await openLauncher(desktop, {
       env: {
-        KESS_DEV_MODE: '1',
         KESS_NAKAMA_URL: server.url,
         KESS_NAKAMA_KEY: server.serverKey,
         KESS_CDN_URL: cdn.url,
@@ -171,7 +208,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
   });
 
   step('fits the reset-code form, error line included, without scrolling', async () => {
-    await typeInto(launcher, 'input[type="email"]', 'nobody@fleet.test');
+    await typeInto(launcher, 'input[type="email"]', PLAYER.email);
     await clickButton(launcher, 'Forgot password?');
     await clickButton(launcher, 'I have a reset code');
     await clickButton(launcher, 'RESET PASSWORD');
@@ -189,7 +226,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
 
   step('draws the launch button while downloading', async () => {
     await resize(SIZES[0]);
-    await typeInto(launcher, 'input[type="password"]', 'anything-goes');
+    await typeInto(launcher, 'input[type="password"]', PLAYER.password);
     await clickButton(launcher, 'COME ABOARD');
     await waitForState('not_installed', 20_000);
     await whenInteractable(async () => launcher.click(await launcher.find('css selector', '.launch-button')));
@@ -225,5 +262,23 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
       await waitForText(launcher, 'IN FLIGHT');
     });
     await stopPid(gamePid);
+  });
+
+  step('lays out a news card with long words, raw HTML blocks and refused images', async () => {
+    await waitForState('ready', 20_000);
+    await waitFor(launcher, `return (() => {${NEWS_CARD}})() !== null`, { what: 'the exercise report card' });
+    await atBothSizes('news', async (size) => {
+      await launcher.execute("document.querySelector('.news-card[data-news-id=\"exercise-report\"]').scrollIntoView({ block: 'start' })");
+      await sleep(300);
+      const sideways = (await launcher.execute(SCROLLERS, ['.home-screen'])).filter((s) => s.includes(': width '));
+      assert.deepEqual(sideways, [], `nothing scrolls sideways at ${sizeName(size)}`);
+      const card = await launcher.execute(NEWS_CARD);
+      assert.deepEqual(card.wide, [], `nothing is wider than its box at ${sizeName(size)}`);
+      assert.deepEqual(card.outside, [], `the body lies inside the card at ${sizeName(size)}`);
+      for (const block of ['<div class="notice">First block</div>', '<div class="notice">Second block</div>'])
+        assert.ok(card.paragraphs.includes(block), `${block} in a paragraph of its own: ${JSON.stringify(card.paragraphs)}`);
+      assert.equal(card.images, 0, 'no image that the policy refuses');
+      assert.deepEqual(card.alts, ['Fleet chart', 'Hangar view']);
+    });
   });
 });

@@ -7,6 +7,7 @@
 #include "support/deep_json.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/game_server_fixture.hpp"
+#include "text/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,134 @@ TEST(ServerNews, ListFormOfTheListing) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].id, "only");
     EXPECT_EQ(items[0].title, "T");
+}
+
+struct CutCase {
+    const char* name;
+    std::string text;
+    std::size_t max_bytes;
+    std::string cut;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NewsTextCut : public ::testing::TestWithParam<CutCase> {};
+
+// The cut keeps whole characters: 2-, 3- and 4-byte sequences across the cut are left out whole.
+TEST_P(NewsTextCut, EndsOnACharactersEdgeWithAnEllipsis) {
+    std::string cut = cut_news_text(GetParam().text, GetParam().max_bytes);
+    EXPECT_EQ(cut, GetParam().cut);
+    EXPECT_LE(cut.size(), GetParam().max_bytes);
+    EXPECT_TRUE(text::is_valid_utf8(cut));
+}
+
+const std::string ellipsis = "\u2026";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewsTextCut,
+    ::testing::Values(CutCase{"Fits", "abc", 3, "abc"}, CutCase{"Empty", "", 0, ""},
+                      CutCase{"Ascii", "abcdef", 5, "ab" + ellipsis},
+                      CutCase{"TwoByteAcross", "a\u00e9\u00e9\u00e9", 5, "a" + ellipsis},
+                      CutCase{"TwoByteKept", "ab\u00e9\u00e9", 5, "ab" + ellipsis},
+                      CutCase{"ThreeByteAcross", "ab\u20ac\u20ac", 7, "ab" + ellipsis},
+                      CutCase{"FourByteAcross", "a\U0001F680\U0001F680", 7, "a" + ellipsis},
+                      CutCase{"FourByteKept", "a\U0001F680\U0001F680x", 8,
+                              "a\U0001F680" + ellipsis},
+                      CutCase{"NoRoomForTheEllipsis", "\u00e9\u00e9", 2, "\u00e9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string repeated(std::string_view piece, std::size_t bytes) {
+    std::string out;
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes)
+        out += piece;
+    return out;
+}
+
+NewsItem item_of(const json::Ordered& entry, std::string key = "k") {
+    auto value = json::parse(entry.dump());
+    EXPECT_TRUE(value.has_value());
+    return *news_item_from_storage_object(StorageObject{std::move(key), std::move(*value)});
+}
+
+// Each text at its bound is kept whole; one byte more is cut (title, body) or counts as not given
+// (the rest).
+TEST(NewsItemBounds, EachFieldAtAndPastItsBound) {
+    struct Field {
+        const char* key;
+        std::size_t max;
+        std::string NewsItem::*text;
+    };
+    for (const Field& f :
+         {Field{"id", NEWS_ID_MAX_BYTES, &NewsItem::id},
+          Field{"title", NEWS_TITLE_MAX_BYTES, &NewsItem::title},
+          Field{"body", NEWS_BODY_MAX_BYTES, &NewsItem::body},
+          Field{"category", NEWS_CATEGORY_MAX_BYTES, &NewsItem::category},
+          Field{"published_at", NEWS_PUBLISHED_AT_MAX_BYTES, &NewsItem::published_at}}) {
+        std::string at = repeated("x", f.max);
+        EXPECT_EQ(item_of({{f.key, at}}).*f.text, at) << f.key;
+        std::string past = at + "y";
+        std::string got = item_of({{f.key, past}}).*f.text;
+        if (f.text == &NewsItem::title || f.text == &NewsItem::body)
+            EXPECT_EQ(got, cut_news_text(past, f.max)) << f.key;
+        else
+            EXPECT_EQ(got, item_of(json::Ordered::object()).*f.text) << f.key;
+    }
+    std::string url = "https://cdn.example/" + repeated("a", NEWS_IMAGE_URL_MAX_BYTES - 20);
+    EXPECT_EQ(item_of({{"image_url", url}}).image_url, url);
+    EXPECT_EQ(item_of({{"image_url", url + "b"}}).image_url, std::nullopt);
+    // An identity taken from a key past the bound is the key's start.
+    std::string key = repeated("\u00e9", NEWS_ID_MAX_BYTES + 1);
+    EXPECT_EQ(item_of({{"id", 7}}, key).id, key.substr(0, NEWS_ID_MAX_BYTES));
+}
+
+// Through the fixture server: items with bodies of 1 MB and 10 MB (three-byte characters, so that
+// a cut at the bound would split one) and a long title come back within an item's bound each,
+// their start kept.
+TEST(ServerNews, LargeItemsComeBackBounded) {
+    GameServerFixture server;
+    server.add_account({"ace@example.com", "correct horse", "ace", "Ace Pilot", ""});
+    auto [access, refresh] = server.sign_in("ace@example.com");
+    const std::string mega = repeated("\u20ac", 1'000'000);
+    const std::string ten_mega = repeated("\u20ac", 10'000'000);
+    server.add_news("k1", json::Ordered{{"id", "one"},
+                                        {"title", "One megabyte"},
+                                        {"body", "# Start\n\n" + mega},
+                                        {"published_at", "2024-06-02T00:00:00Z"}}
+                              .dump());
+    const std::string long_title = repeated("\u20ac", 2 * NEWS_TITLE_MAX_BYTES);
+    server.add_news("k2", json::Ordered{{"id", "ten"},
+                                        {"title", long_title},
+                                        {"body", ten_mega},
+                                        {"published_at", "2024-06-01T00:00:00Z"}}
+                              .dump());
+
+    auto items = fetch_news(server.config(), http::make_client(), test::fixed_clock(t0), 8, access);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, "one");
+    EXPECT_EQ(items[0].title, "One megabyte");
+    EXPECT_TRUE(items[0].body.starts_with("# Start\n\n\u20ac\u20ac"));
+    EXPECT_EQ(items[0].body, cut_news_text("# Start\n\n" + mega, NEWS_BODY_MAX_BYTES));
+    EXPECT_EQ(items[1].title, cut_news_text(long_title, NEWS_TITLE_MAX_BYTES));
+    EXPECT_EQ(items[1].body, cut_news_text(ten_mega, NEWS_BODY_MAX_BYTES));
+    for (const auto& item : items) {
+        EXPECT_TRUE(item.body.ends_with(ellipsis));
+        EXPECT_LE(item.body.size(), NEWS_BODY_MAX_BYTES);
+        EXPECT_TRUE(text::is_valid_utf8(item.body));
+        EXPECT_TRUE(text::is_valid_utf8(item.title));
+    }
+    EXPECT_LE(json::write_compact(news_list_to_ordered(items)).size(), 2 * NEWS_ITEM_MAX_BYTES);
+}
+
+// A reply longer than the launcher reads is no listing: the built-in items come.
+TEST(ServerNews, AReplyPastTheReadBoundFallsBack) {
+    std::string body = R"({"objects":[{"key":"k","value":{"body":")" +
+                       repeated("x", NEWS_REPLY_MAX_BYTES) + R"("}}]})";
+    auto items = served(body);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, "first-playtest");
 }
 
 } // namespace

@@ -1,8 +1,23 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { useState } from 'react';
+import { describe, expect, it, vi } from 'vitest';
 import { deferred, installFakeBridge } from '../test/fakeBridge';
 import type { NewsItem } from '../types';
 import { NewsFeed } from './NewsFeed';
+import { NEWS_BOUNDS } from './newsBounds';
+
+// The real renderer, counted: how often a body is parsed.
+const parses = vi.hoisted(() => ({ bodies: [] as string[] }));
+vi.mock('react-markdown', async (importOriginal) => {
+  const real = await importOriginal<typeof import('react-markdown')>();
+  return {
+    ...real,
+    default: (props: Parameters<typeof real.default>[0]) => {
+      parses.bodies.push(String(props.children));
+      return real.default(props);
+    },
+  };
+});
 
 const item = (over: Partial<NewsItem>): NewsItem => ({
   id: 'n1',
@@ -66,8 +81,9 @@ describe('NewsFeed', () => {
       rel: '/local',
       frag: '#top',
     });
-    // an emptied source: React leaves the attribute out altogether
-    expect(md.querySelector('img')!.getAttribute('src') ?? '').toBe('');
+    // an emptied source: no image that the window would draw broken, its alternative text instead
+    expect(md.querySelector('img')).toBeNull();
+    expect(md.querySelector('.md-image-alt')!.textContent).toBe('img');
     const cardImage = view.container.querySelector('.news-card > img')!;
     expect(cardImage.getAttribute('src')).toBe('data:image/png;base64,BBBB');
     expect(cardImage.getAttribute('loading')).toBe('lazy');
@@ -99,5 +115,68 @@ describe('NewsFeed', () => {
     expect(cards[0].querySelector('img')).toBeNull();
     expect(cards[1].querySelector('.news-new')).toBeNull();
     expect(cards[1].textContent).toContain('Yesterday');
+  });
+
+  it('keeps each raw HTML block in a paragraph of its own, its lines kept, as text', async () => {
+    const body = '<div>first</div>\n\n<section>\n  second\n</section>\n\n> <p>quoted</p>';
+    const { view } = await renderFeed([item({ body })]);
+    const md = view.container.querySelector('.md-content')!;
+    expect(md.querySelector('div, section, blockquote p p')).toBeNull();
+    const texts = [...md.querySelectorAll('p')].map((p) => p.textContent!.replace(/\s+/g, ' '));
+    expect(texts).toEqual(['<div>first</div>', '<section> second </section>', '<p>quoted</p>']);
+    expect(md.querySelectorAll('p')[1].querySelectorAll('br')).toHaveLength(2);
+  });
+
+  it('shows a refused or failed body image as its alternative text, or leaves it out', async () => {
+    const body = [
+      '![data](data:image/png;base64,AAAA)',
+      '![elsewhere](https://example.com/a.png)',
+      '![plain](http://cdn.veltrane-storage.net/a.png)',
+      '![](https://example.com/no-alt.png)',
+      '![stored](https://cdn.veltrane-storage.net/a.png)',
+      '![own](/assets/a.png)',
+    ].join('\n\n');
+    const { view } = await renderFeed([item({ body })]);
+    const md = view.container.querySelector('.md-content')!;
+    const alts = () => [...md.querySelectorAll('.md-image-alt')].map((s) => s.textContent);
+    expect(alts()).toEqual(['data', 'elsewhere', 'plain']);
+    const images = [...md.querySelectorAll('img')];
+    expect(images.map((i) => i.getAttribute('src'))).toEqual([
+      'https://cdn.veltrane-storage.net/a.png',
+      '/assets/a.png',
+    ]);
+    fireEvent.error(images[0]);
+    expect(alts()).toEqual(['data', 'elsewhere', 'plain', 'stored']);
+    expect(md.querySelectorAll('img')).toHaveLength(1);
+  });
+
+  it('cuts a huge body and title, and parses each body once however often the view is drawn', async () => {
+    const huge = 'word '.repeat(2_000_000); // 10 MB
+    let redraw = () => {};
+    function Home() {
+      const [n, setN] = useState(0);
+      redraw = () => setN(n + 1);
+      return (
+        <div data-draws={n}>
+          <NewsFeed />
+        </div>
+      );
+    }
+    installFakeBridge({
+      fetch_news: () => [
+        item({ id: 'huge', title: huge, body: huge }),
+        item({ id: 'small', body: 'Small **news**' }),
+      ],
+    });
+    parses.bodies = [];
+    const view = render(<Home />);
+    await act(async () => {});
+    for (let i = 0; i < 5; i++) act(() => redraw()); // status polls and the like
+    fireEvent.mouseEnter(view.container.querySelector('.news-card')!);
+
+    expect(parses.bodies.map((b) => b.length)).toEqual([NEWS_BOUNDS.body, 'Small **news**'.length]);
+    const [first] = view.container.querySelectorAll('.news-card');
+    expect(first.querySelector('.md-content')!.textContent!.endsWith('\u2026')).toBe(true);
+    expect(first.querySelector('h4')!.textContent).toHaveLength(NEWS_BOUNDS.title);
   });
 });

@@ -1,9 +1,10 @@
 import { motion } from 'motion/react';
-import { useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { fetchNews } from '../api/commands';
 import { useCommand } from '../hooks/useCommand';
 import type { NewsItem } from '../types';
 import { newsAccentClass, newsBadgeClass } from './newsBadge';
+import { boundNewsItem } from './newsBounds';
 import { NewsMarkdown } from './NewsMarkdown';
 import { formatRelativeTime, isFreshNews } from './newsTime';
 import './NewsFeed.css';
@@ -57,7 +58,8 @@ export function NewsEmptyState() {
   );
 }
 
-function NewsCard({ item, index }: { item: NewsItem; index: number }) {
+// Drawn again only when its item changes, not with every drawing of the home view.
+const NewsCard = memo(function NewsCard({ item, index }: { item: NewsItem; index: number }) {
   const [hover, setHover] = useState(false);
   return (
     <motion.article
@@ -84,14 +86,17 @@ function NewsCard({ item, index }: { item: NewsItem; index: number }) {
       )}
     </motion.article>
   );
-}
+});
 
 // The home view's news cards, fetched once each time the feed is shown, as the signed-in session
 // when there is one.
 export function NewsFeed({ accessToken }: { accessToken?: string } = {}) {
   // Once per showing: a renewed token does not reload the feed.
   const news = useCommand(fetchNews, [NEWS_LIMIT, accessToken]);
-  const items = Array.isArray(news.data) ? news.data : [];
+  const items = useMemo(
+    () => (Array.isArray(news.data) ? news.data.map(boundNewsItem) : []),
+    [news.data],
+  );
 
   if (news.pending) return <NewsSkeleton />;
   if (items.length === 0) return <NewsEmptyState />;

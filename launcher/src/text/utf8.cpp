@@ -78,4 +78,20 @@ std::string to_valid_utf8(std::string_view s) {
     return out;
 }
 
+std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes) {
+    if (s.size() <= max_bytes)
+        return s;
+    // A cut before a continuation byte would split its character: step back to the character's
+    // first byte, at most three bytes in well-formed text.
+    std::size_t end = max_bytes;
+    for (int back = 0; back < 3 && end > 0; ++back) {
+        if ((static_cast<unsigned char>(s[end]) & 0xC0) != 0x80)
+            break;
+        --end;
+    }
+    if ((static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+        end = max_bytes; // not UTF-8 here: no character to keep whole
+    return s.substr(0, end);
+}
+
 } // namespace veltrane::text

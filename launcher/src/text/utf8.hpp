@@ -18,4 +18,8 @@ std::string trim(std::string_view s);
 // Invalid UTF-8 sequences replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view s);
 
+// The longest start of `s` of at most `max_bytes` bytes that does not end inside a character's
+// sequence (`s` itself when it fits).
+std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes);
+
 } // namespace veltrane::text

@@ -17,17 +17,22 @@ std::optional<std::string> refuse_unsafe_header(const http::Request& request) {
 } // namespace
 
 std::expected<Exchange, std::string> exchange(const http::Client& client,
-                                              const http::Request& request) {
+                                              const http::Request& request, std::size_t max_body) {
     if (auto refused = refuse_unsafe_header(request))
         return std::unexpected(*refused);
     long status = 0;
     std::string body;
+    bool too_long = false;
     auto sent = http::send_streamed(client, request,
                                     {[&](const http::ResponseHead& head) {
                                          status = head.status;
                                          return true;
                                      },
                                      [&](std::string_view chunk) {
+                                         if (chunk.size() > max_body - body.size()) {
+                                             too_long = true;
+                                             return false;
+                                         }
                                          body.append(chunk);
                                          return true;
                                      }});
@@ -35,7 +40,9 @@ std::expected<Exchange, std::string> exchange(const http::Client& client,
         return Exchange{*sent, std::move(body), std::nullopt};
     if (!sent.error().after_head)
         return std::unexpected(std::move(sent.error().message));
-    return Exchange{status, std::move(body), std::move(sent.error().message)};
+    std::string why = too_long ? fmt::format("reply body longer than {} bytes", max_body)
+                               : std::move(sent.error().message);
+    return Exchange{status, std::move(body), std::move(why)};
 }
 
 } // namespace veltrane

@@ -5,8 +5,10 @@
 
 #include "http/http_client.hpp"
 
+#include <cstddef>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +24,11 @@ struct Exchange {
 };
 
 // Fails (with the HTTP client's message) only when no response arrived: no connection, time-out,
-// TLS failure, an address that does not parse, or a header value holding a line break.
-std::expected<Exchange, std::string> exchange(const http::Client& client,
-                                              const http::Request& request);
+// TLS failure, an address that does not parse, or a header value holding a line break. A body
+// longer than `max_body` bytes is read no further: it counts as not read to its end.
+std::expected<Exchange, std::string>
+exchange(const http::Client& client, const http::Request& request,
+         std::size_t max_body = std::numeric_limits<std::size_t>::max());
 
 // A request whose reply body the caller reads: no response fails with `no_response` followed by
 // the client's message, a status outside 2xx with `refused(status)`, and a body cut short or that

@@ -14,7 +14,8 @@ std::vector<NewsItem> server_news(const LauncherConfig& config, const ClientOrEr
                                   std::uint32_t limit, std::string_view access_token) {
     if (!client)
         return {};
-    auto reply = exchange(*client, news_listing_request(config, limit, access_token));
+    auto reply =
+        exchange(*client, news_listing_request(config, limit, access_token), NEWS_REPLY_MAX_BYTES);
     if (!reply || !reply->succeeded() || reply->body_error)
         return {};
     auto listing = read_storage_response(reply->body);

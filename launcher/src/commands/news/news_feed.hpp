@@ -7,6 +7,7 @@
 #include "commands/news/news_item.hpp"
 #include "config/launcher_config.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace veltrane {
 
 inline constexpr std::uint32_t NEWS_DEFAULT_LIMIT = 10;
 inline constexpr std::uint32_t NEWS_MAX_LIMIT = 50;
+// The listing reply is read up to this size; a longer one counts as unreadable (the built-in items
+// come). It leaves room for items far beyond what an item is kept to (news_item.hpp), which are
+// cut, while a reply of any size cannot take the launcher's memory.
+inline constexpr std::size_t NEWS_REPLY_MAX_BYTES = std::size_t{32} * 1024 * 1024;
 
 // The limit sent to the server: the given one or the default, held within 1 to NEWS_MAX_LIMIT.
 std::uint32_t news_limit(std::optional<std::uint32_t> limit);
