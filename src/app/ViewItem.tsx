@@ -6,7 +6,7 @@ const HALF_MS = 300;
 // Each half ends when its animation reports it has finished, or at the latest this long after it
 // was asked for: a page whose animation timeline stalls (no display frame drawn, animations
 // paused) still changes its view, only without the motion.
-export const HALF_DEADLINE_MS = 2 * HALF_MS;
+const HALF_DEADLINE_MS = 2 * HALF_MS;
 const timing: KeyframeAnimationOptions = {
   duration: HALF_MS,
   easing: `cubic-bezier(${EASE_OUT_EXPO.join(', ')})`,
@@ -21,7 +21,12 @@ const EXIT: Keyframe[] = [
 ];
 
 // Plays one half and calls `done` once, when it has finished or when its deadline comes, whichever
-// is first. Returns the cancel for the item's cleanup.
+// is first. Returns the cancel for the item's cleanup. The half runs on the document timeline from
+// this moment rather than from the next display frame, which with software compositing can come
+// 100 ms or more late: its values follow the clock, not the frames that get drawn. The timeline's
+// own time is that of its last update, on a page at rest long past, so the start is the clock's
+// time (the timeline counts from the same origin) and the fill holds the first keyframe until the
+// timeline reaches it.
 function runHalf(
   el: HTMLElement,
   keyframes: Keyframe[],
@@ -29,6 +34,7 @@ function runHalf(
   done: (animation: Animation) => void,
 ) {
   const animation = el.animate(keyframes, { ...timing, fill });
+  animation.startTime = performance.now();
   let ended = false;
   const end = () => {
     if (ended) return;
@@ -78,7 +84,7 @@ export function ViewItem({ viewKey, children }: { viewKey: string; children: Rea
       queueMicrotask(() => remove.current?.());
       return;
     }
-    return runHalf(el, EXIT, 'forwards', () => remove.current?.());
+    return runHalf(el, EXIT, 'both', () => remove.current?.());
   }, [isPresent]);
 
   return (
