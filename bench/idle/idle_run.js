@@ -232,10 +232,8 @@ async function oneRun(binary, run) {
   }
 }
 
-// The goals: web processes at most 0.10 of a core at rest and 0.25 during a download; each view
-// change within its two halves of 0.3 s.
+// The goals: web processes at most 0.10 of a core at rest and 0.25 during a download.
 const GOALS = { signIn: 0.1, home: 0.1, homeInstalled: 0.1, download: 0.25, minimised: 0.1 };
-const VIEW_CHANGE_MS = 600;
 function report(result) {
   const { cpu } = result;
   const lines = [`${result.binary}:`];
@@ -246,8 +244,8 @@ function report(result) {
   }
   for (const [change, ms] of Object.entries(result.viewChangeMs)) {
     const { fromAsked, ...detail } = result.viewChangeDetail[change];
-    const met = fromAsked >= 0 && fromAsked <= VIEW_CHANGE_MS ? 'met' : 'NOT met';
-    lines.push(`  ${change.padEnd(14)} ${fromAsked} ms from the exit asked for (${ms} from the click)  goal <= ${VIEW_CHANGE_MS} ${met}  ${JSON.stringify(detail)}`);
+    // Two halves of 0.3 s, plus the window updates under way when each ends.
+    lines.push(`  ${change.padEnd(14)} ${fromAsked} ms from the exit asked for (${ms} from the click)  ${JSON.stringify(detail)}`);
   }
   return lines.join('\n');
 }

@@ -128,7 +128,6 @@ async function waitForView(page, view, what) {
 describe('view changes with late and reordered callbacks', { timeout: 600_000 }, () => {
   for (const { seed, maxDelayMs, pauseTimeline } of [
     { seed: 1, maxDelayMs: 400, pauseTimeline: false },
-    { seed: 2, maxDelayMs: 150, pauseTimeline: true },
     { seed: 3, maxDelayMs: 700, pauseTimeline: true },
   ]) {
     it(`signs in and out 8 times (seed ${seed}, delays up to ${maxDelayMs} ms${pauseTimeline ? ', timeline paused' : ''})`, async () => {

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { fillEllipse } from './backdropOverlay';
+import { endlessMotion } from './endlessMotion';
 import { paceFrames } from './paceFrames';
 import './Starfield.css';
 
@@ -134,7 +135,12 @@ export function Starfield() {
     size();
     const stars = createStars(width, height);
     const pointer = { x: 0.5, y: 0.5 };
-    const frames = paceFrames((n) => drawStars(ctx, stars, width, height, pointer, n), STAR_SHARE);
+    // The page's endless animations step with the stars while their frames are paced.
+    const endless = endlessMotion();
+    const frames = paceFrames((n, paced) => {
+      drawStars(ctx, stars, width, height, pointer, n);
+      endless.step(paced);
+    }, STAR_SHARE);
 
     // Stars keep their relative place when the window changes size, so a grown window has stars
     // over its whole area.
@@ -160,6 +166,7 @@ export function Starfield() {
 
     return () => {
       frames.stop();
+      endless.release();
       window.removeEventListener('resize', onResize);
       window.removeEventListener('mousemove', onMove);
     };

@@ -3,10 +3,6 @@ import { useLayoutEffect, useRef, type ReactNode } from 'react';
 import { EASE_OUT_EXPO } from '../motion/easing';
 
 const HALF_MS = 300;
-// Each half ends when its animation reports it has finished, or at the latest this long after it
-// was asked for: a page whose animation timeline stalls (no display frame drawn, animations
-// paused) still changes its view, only without the motion.
-const HALF_DEADLINE_MS = 2 * HALF_MS;
 const timing: KeyframeAnimationOptions = {
   duration: HALF_MS,
   easing: `cubic-bezier(${EASE_OUT_EXPO.join(', ')})`,
@@ -20,13 +16,14 @@ const EXIT: Keyframe[] = [
   { opacity: 0, transform: 'translateX(-40px)' },
 ];
 
-// Plays one half and calls `done` once, when it has finished or when its deadline comes, whichever
-// is first. Returns the cancel for the item's cleanup. The half runs on the document timeline from
-// this moment rather than from the next display frame, which with software compositing can come
-// 100 ms or more late: its values follow the clock, not the frames that get drawn. The timeline's
-// own time is that of its last update, on a page at rest long past, so the start is the clock's
-// time (the timeline counts from the same origin) and the fill holds the first keyframe until the
-// timeline reaches it.
+// Plays one half and calls `done` once, when its animation reports it has finished or when its time
+// is up by the clock, whichever comes first: a page whose frames come late or not at all (a slow
+// window update, a paused timeline) still changes its view on time. Returns the cancel for the
+// item's cleanup. The half runs on the document timeline from this moment rather than from the
+// next display frame, which with software compositing can come 100 ms or more late: its values
+// follow the clock, not the frames that get drawn. The timeline's own time is that of its last
+// update, on a page at rest long past, so the start is the clock's time (the timeline counts from
+// the same origin) and the fill holds the first keyframe until the timeline reaches it.
 function runHalf(
   el: HTMLElement,
   keyframes: Keyframe[],
@@ -42,7 +39,7 @@ function runHalf(
     clearTimeout(deadline);
     done(animation);
   };
-  const deadline = setTimeout(end, HALF_DEADLINE_MS);
+  const deadline = setTimeout(end, HALF_MS);
   // A cancelled animation rejects its promise; the cleanup below has already ended it then.
   animation.finished.then(end, () => {});
   return () => {
@@ -69,7 +66,7 @@ export function ViewItem({ viewKey, children }: { viewKey: string; children: Rea
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el?.animate) return;
-    // Past its deadline the entry jumps to its end, so that the view shows even with no frames.
+    // At its time the entry goes to its end, so that the view shows even with no frames.
     return runHalf(el, ENTER, 'backwards', (entry) => entry.finish());
   }, []);
 

@@ -7,9 +7,9 @@ export const DISPLAY_FRAME_MS = 1000 / 60;
 // window's update), and the next one waits as long as that requires. Where a whole-window update
 // is costly (software compositing) this gives a few frames a second instead of sixty. `draw` is
 // told how many display frames the drawing stands for (1 when none was left out), so that what it
-// animates keeps its speed. `request()` draws on the next frame (the pointer moved). A hidden page
+// animates keeps its speed, and whether frames are being left out. `request()` draws on the next frame (the pointer moved). A hidden page
 // (the window minimised or covered) gets neither frames nor timers from here until it is shown.
-export function paceFrames(draw: (frames: number) => void, share: number) {
+export function paceFrames(draw: (frames: number, paced: boolean) => void, share: number) {
   let frame = 0;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let measure: ReturnType<typeof setTimeout> | undefined;
@@ -46,7 +46,7 @@ export function paceFrames(draw: (frames: number) => void, share: number) {
     const start = performance.now();
     const frames = lastDrawn ? Math.max(1, (start - lastDrawn) / DISPLAY_FRAME_MS) : 1;
     lastDrawn = start;
-    draw(frames);
+    draw(frames, cost / share > 2 * DISPLAY_FRAME_MS);
     clearTimeout(measure);
     measure = setTimeout(() => measured(start), 0);
   };
