@@ -139,20 +139,23 @@ async function timeViewChange(result, name, ...change) {
 const gameRunning = () =>
   readdirSync('/proc').some((entry) => /^\d+$/.test(entry) && exeName(entry) === 'Veltrane.exe');
 
-// Presses DEPLOY and waits for the first progress; a refusal (the error banner) is tried again
-// once no game runs, up to three times.
+// Presses DEPLOY and waits for the first progress; a refusal (the error banner), or a press that
+// met the page still showing another road's game as running (its status poll is a few seconds
+// behind), is tried again once no game runs, up to three times.
 async function startDownload(session) {
   for (let attempt = 1; ; attempt++) {
     const deadline = Date.now() + 120_000;
     while (gameRunning() && Date.now() < deadline) await sleep(500);
+    await waitFor(session, "return document.querySelector('.launch-button-wrap')?.dataset.state === 'not_installed'", { timeoutMs: 20_000, what: 'DEPLOY' });
     await session.execute("document.querySelector('.launch-button').click()");
     const outcome = await waitFor(
       session,
       "return parseInt(document.querySelector('[data-testid=launch-percent]')?.innerText ?? '0', 10) > 0 ? 'started' : document.querySelector('.home-screen .error-banner')?.innerText ?? null",
       { timeoutMs: 30_000, what: 'download progress or a refusal' },
-    );
+    ).catch((error) => (attempt === 3 ? Promise.reject(error) : 'nothing'));
     if (outcome === 'started') return;
     if (attempt === 3) throw new Error(`the download did not start: ${outcome}`);
+    console.log(`DEPLOY pressed, attempt ${attempt}: ${outcome}; trying again`);
     await sleep(3_000);
   }
 }
