@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { fillEllipse } from './backdropOverlay';
+import { endlessMotion } from './endlessMotion';
 import { paceFrames } from './paceFrames';
 import './Starfield.css';
 
@@ -41,10 +42,10 @@ export function starColor(z: number): string {
   return `${r}, ${g}, ${b}`;
 }
 
-// The twinkle advances once per drawn frame, and at rest the field is drawn at most this often:
-// each drawn frame repaints the whole window, which costs far more than the stars themselves, and a
-// twinkle step is too small to see on its own. A pointer move is drawn on the next display frame.
-export const STAR_FRAME_MS = 2_000;
+// The most of the page's time the field may take. Each drawn frame repaints the whole window: on a
+// composited desktop that is cheap and the field is drawn on every display frame; with software
+// compositing an update can take 30 ms or more, and the field is drawn a few times a second.
+export const STAR_SHARE = 0.25;
 
 // The two faint nebula glows under the stars. They never change between frames, so they are
 // drawn once into a canvas of their own below the stars (and again when the window's size
@@ -75,19 +76,21 @@ export function drawNebula(ctx: CanvasRenderingContext2D, width: number, height:
   );
 }
 
-// One frame of the stars: each twinkles one step on and is drawn shifted against the pointer.
+// One frame of the stars: each twinkles on by one step per display frame that the drawing stands
+// for, and is drawn shifted against the pointer.
 export function drawStars(
   ctx: CanvasRenderingContext2D,
   stars: Star[],
   width: number,
   height: number,
   pointer: { x: number; y: number },
+  frames = 1,
 ) {
   ctx.clearRect(0, 0, width, height);
   const dx = pointer.x - 0.5;
   const dy = pointer.y - 0.5;
   for (const s of stars) {
-    s.pulse += s.pulseSpeed;
+    s.pulse += s.pulseSpeed * frames;
     const shift = 15 * s.z;
     const px = s.x - dx * shift;
     const py = s.y - dy * shift;
@@ -132,7 +135,12 @@ export function Starfield() {
     size();
     const stars = createStars(width, height);
     const pointer = { x: 0.5, y: 0.5 };
-    const frames = paceFrames(() => drawStars(ctx, stars, width, height, pointer), STAR_FRAME_MS);
+    // The page's endless animations step with the stars while their frames are paced.
+    const endless = endlessMotion();
+    const frames = paceFrames((n, paced) => {
+      drawStars(ctx, stars, width, height, pointer, n);
+      endless.step(paced);
+    }, STAR_SHARE);
 
     // Stars keep their relative place when the window changes size, so a grown window has stars
     // over its whole area.
@@ -158,6 +166,7 @@ export function Starfield() {
 
     return () => {
       frames.stop();
+      endless.release();
       window.removeEventListener('resize', onResize);
       window.removeEventListener('mousemove', onMove);
     };

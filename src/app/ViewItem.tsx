@@ -1,18 +1,8 @@
 import { usePresence } from 'motion/react';
-import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, type ReactNode } from 'react';
 import { EASE_OUT_EXPO } from '../motion/easing';
 
 const HALF_MS = 300;
-// Past 60 % of its time the exit moves the view by under half a pixel and 1.2 % of its opacity
-// (the curve is at 98.8 %). It holds still there, so that it asks for no display frame before the
-// item's removal: with software compositing a window update can take 100 ms or more, and the
-// removal's timer would otherwise wait for one begun just before it.
-const EXIT_HOLD_FROM_MS = 180;
-// From 230 ms the entry's opacity is its end's in 8 bits (under half a step left) and its offset
-// under 0.08 px, so it goes to its end there: the frame that draws the view in place is then not
-// one begun after the half's very end (a window update takes 20-40 ms, more under load). The
-// incoming view's own entrance keeps frames coming.
-const ENTRY_END_FROM_MS = 230;
 const timing: KeyframeAnimationOptions = {
   duration: HALF_MS,
   easing: `cubic-bezier(${EASE_OUT_EXPO.join(', ')})`,
@@ -26,40 +16,58 @@ const EXIT: Keyframe[] = [
   { opacity: 0, transform: 'translateX(-40px)' },
 ];
 
-// Runs a half on the document timeline from this moment rather than from the next display frame:
-// with software compositing a frame can come 100 ms or more late, and the half would start (and
-// end) that much later. The values then follow the clock, not the frames that get drawn. The
-// timeline's own time is that of its last update, which on a page at rest can be long past, so
-// the start is the clock's time (the timeline counts from the same origin) and the fill holds
-// the first keyframe until the timeline reaches it.
-function runHalf(el: HTMLElement, keyframes: Keyframe[], fill: FillMode) {
+// Plays one half and calls `done` once, when its animation reports it has finished or when its time
+// is up by the clock, whichever comes first: a page whose frames come late or not at all (a slow
+// window update, a paused timeline) still changes its view on time. Returns the cancel for the
+// item's cleanup. The half runs on the document timeline from this moment rather than from the
+// next display frame, which with software compositing can come 100 ms or more late: its values
+// follow the clock, not the frames that get drawn. The timeline's own time is that of its last
+// update, on a page at rest long past, so the start is the clock's time (the timeline counts from
+// the same origin) and the fill holds the first keyframe until the timeline reaches it.
+function runHalf(
+  el: HTMLElement,
+  keyframes: Keyframe[],
+  fill: FillMode,
+  done: (animation: Animation) => void,
+) {
   const animation = el.animate(keyframes, { ...timing, fill });
   animation.startTime = performance.now();
-  return animation;
+  let ended = false;
+  const end = () => {
+    if (ended) return;
+    ended = true;
+    clearTimeout(deadline);
+    done(animation);
+  };
+  const deadline = setTimeout(end, HALF_MS);
+  // A cancelled animation rejects its promise; the cleanup below has already ended it then.
+  animation.finished.then(end, () => {});
+  return () => {
+    ended = true;
+    clearTimeout(deadline);
+    animation.cancel();
+  };
 }
 
 // One keyed item of the view area (a child of AnimatePresence in "wait" mode): it enters when
-// mounted and, once removed, fades out before AnimatePresence mounts the next one. Its exit ends
-// when the half's time is up, by a timer, not on the display frame that reports it finished,
-// which under load arrives a slow update later.
+// mounted and, once removed, fades out before AnimatePresence mounts the next one.
 export function ViewItem({ viewKey, children }: { viewKey: string; children: ReactNode }) {
   const ref = useRef<HTMLDivElement>(null);
   const [isPresent, safeToRemove] = usePresence();
-  // The parent may render again during the exit with a new callback; the exit must not restart.
+  // The parent may render again during the exit with a new callback; the exit must not restart, so
+  // the callback is read through a ref. It is set in this commit, before the exit below starts:
+  // set after the paint (a passive effect), a late effect left the first render's empty callback
+  // to the exit's end, and the item never went.
   const remove = useRef(safeToRemove);
-  useEffect(() => {
+  useLayoutEffect(() => {
     remove.current = safeToRemove;
   });
 
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el?.animate) return;
-    const entry = runHalf(el, ENTER, 'backwards');
-    const end = setTimeout(() => entry.finish(), ENTRY_END_FROM_MS);
-    return () => {
-      clearTimeout(end);
-      entry.cancel();
-    };
+    // At its time the entry goes to its end, so that the view shows even with no frames.
+    return runHalf(el, ENTER, 'backwards', (entry) => entry.finish());
   }, []);
 
   // In the commit, not after the next paint: a passive effect would start the exit one slow frame
@@ -73,18 +81,7 @@ export function ViewItem({ viewKey, children }: { viewKey: string; children: Rea
       queueMicrotask(() => remove.current?.());
       return;
     }
-    const exit = runHalf(el, EXIT, 'both');
-    // The held point is set, not taken from the timeline, which may not have moved since the start.
-    const hold = setTimeout(() => {
-      exit.pause();
-      exit.currentTime = EXIT_HOLD_FROM_MS;
-    }, EXIT_HOLD_FROM_MS);
-    const timer = setTimeout(() => remove.current?.(), HALF_MS);
-    return () => {
-      clearTimeout(hold);
-      clearTimeout(timer);
-      exit.cancel();
-    };
+    return runHalf(el, EXIT, 'both', () => remove.current?.());
   }, [isPresent]);
 
   return (

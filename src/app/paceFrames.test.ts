@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { paceFrames } from './paceFrames';
+import { DISPLAY_FRAME_MS, paceFrames } from './paceFrames';
 
 // Display frames by hand: `frame()` runs the callbacks waiting for the next one.
 let waiting: Map<number, FrameRequestCallback>;
@@ -33,28 +33,59 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-// Runs `frames` display frames spread over `ms` milliseconds.
-const runFor = (ms: number, frames: number) => {
-  for (let i = 0; i < frames; i++) {
-    vi.advanceTimersByTime(ms / frames);
+// The page's clock, moved by hand: display frames come every DISPLAY_FRAME_MS, and each drawing
+// takes `drawMs` of it (as the window's update after it would).
+let now: number;
+let drawMs: number;
+const drawing = () => vi.fn((_frames: number) => void (now += drawMs));
+// Runs `count` display frames.
+const runFrames = (count: number) => {
+  for (let i = 0; i < count; i++) {
     frame();
+    vi.advanceTimersByTime(0); // the page runs again after the frame
+    now += DISPLAY_FRAME_MS;
+    vi.advanceTimersByTime(DISPLAY_FRAME_MS);
   }
 };
 
 describe('paceFrames', () => {
-  it('draws at rest at most once per interval, however many display frames come', () => {
-    const draw = vi.fn();
-    const pacer = paceFrames(draw, 300);
-    runFor(3_000, 180); // 60 display frames a second
-    expect(draw.mock.calls.length).toBeGreaterThanOrEqual(9);
-    expect(draw.mock.calls.length).toBeLessThanOrEqual(11);
+  beforeEach(() => {
+    now = 1_000;
+    drawMs = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => now);
+  });
+
+  it('draws on every display frame while drawing is cheap', () => {
+    drawMs = 2;
+    const draw = drawing();
+    const pacer = paceFrames(draw, 0.25);
+    runFrames(60);
+    expect(draw).toHaveBeenCalledTimes(60);
+    expect(draw.mock.calls.every(([frames]) => frames < 1.2)).toBe(true);
+    pacer.stop();
+  });
+
+  it('leaves frames out where drawing is costly, counting them in what it draws', () => {
+    drawMs = 40;
+    const draw = drawing();
+    const pacer = paceFrames(draw, 0.25);
+    const start = now;
+    runFrames(360);
+    const elapsed = now - start;
+    const drawn = draw.mock.calls.length;
+    // At most a quarter of the time in drawing: one frame in about 160 ms.
+    expect(drawn * drawMs).toBeLessThanOrEqual(0.27 * elapsed);
+    expect(drawn * drawMs).toBeGreaterThanOrEqual(0.2 * elapsed);
+    const counted = draw.mock.calls.reduce((sum, [frames]) => sum + frames, 0);
+    expect(Math.abs(counted - elapsed / DISPLAY_FRAME_MS)).toBeLessThan(20);
     pacer.stop();
   });
 
   it('draws on the next display frame after a request, once for many requests', () => {
-    const draw = vi.fn();
-    const pacer = paceFrames(draw, 300);
-    frame();
+    drawMs = 200;
+    const draw = drawing();
+    const pacer = paceFrames(draw, 0.25);
+    runFrames(3);
     expect(draw).toHaveBeenCalledTimes(1);
     pacer.request();
     pacer.request();
@@ -67,7 +98,7 @@ describe('paceFrames', () => {
 
   it('asks for no frame and keeps no timer while the page is hidden, and draws again when shown', () => {
     const draw = vi.fn();
-    const pacer = paceFrames(draw, 300);
+    const pacer = paceFrames(draw, 0.25);
     frame();
     setVisibility('hidden');
     expect(waiting.size).toBe(0);
@@ -83,7 +114,7 @@ describe('paceFrames', () => {
 
   it('leaves nothing behind once stopped', () => {
     const draw = vi.fn();
-    const pacer = paceFrames(draw, 300);
+    const pacer = paceFrames(draw, 0.25);
     frame();
     pacer.stop();
     pacer.request();

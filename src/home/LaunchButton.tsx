@@ -121,38 +121,40 @@ export function LaunchButton({
           onMouseEnter={() => setHover(true)}
           onMouseLeave={() => setHover(false)}
         >
-          {look === 'downloading' && (
-            <>
-              <div className="launch-fill" style={{ width: `${p}%` }} />
-              <div className="launch-band sweeping" />
-            </>
-          )}
-          {look === 'actionable' && (
-            <>
-              <div className="launch-hazard" />
-              <div className="launch-sheen" />
-            </>
-          )}
-          <span className="launch-text">
-            <span className={`launch-label${label.length > 9 ? ' long' : ''}`}>{label}</span>
-            <span className="launch-subtitle">{subtitle}</span>
-          </span>
-          <span className="launch-indicator">
-            {look === 'actionable' && <Arrowhead color="#1a1204" filled />}
-            {look === 'running' && (
-              <span className="launch-arrow-pulse">
-                <Arrowhead color="var(--success)" filled={false} />
-              </span>
+          <span className="launch-face">
+            {look === 'downloading' && (
+              <>
+                <div className="launch-fill" style={{ width: `${p}%` }} />
+                <div className="launch-band sweeping" />
+              </>
             )}
-            {look === 'downloading' &&
-              (finishing ? (
-                <SpinningRing />
-              ) : (
-                <span data-testid="launch-percent">
-                  <span className="launch-percent-value">{Math.floor(p + 0.5)}</span>
-                  <span className="launch-percent-sign">%</span>
+            {look === 'actionable' && (
+              <>
+                <div className="launch-hazard" />
+                <div className="launch-sheen" />
+              </>
+            )}
+            <span className="launch-text">
+              <span className={`launch-label${label.length > 9 ? ' long' : ''}`}>{label}</span>
+              <span className="launch-subtitle">{subtitle}</span>
+            </span>
+            <span className="launch-indicator">
+              {look === 'actionable' && <Arrowhead color="#1a1204" filled />}
+              {look === 'running' && (
+                <span className="launch-arrow-pulse">
+                  <Arrowhead color="var(--success)" filled={false} />
                 </span>
-              ))}
+              )}
+              {look === 'downloading' &&
+                (finishing ? (
+                  <SpinningRing />
+                ) : (
+                  <span data-testid="launch-percent">
+                    <span className="launch-percent-value">{Math.floor(p + 0.5)}</span>
+                    <span className="launch-percent-sign">%</span>
+                  </span>
+                ))}
+            </span>
           </span>
         </button>
       </div>
