@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"HttpEndpoint", Fault::http_endpoint, true, "must be an https address"},
         RefusedCase{"HttpPackage", Fault::http_package, false, "must come from an https address"},
         RefusedCase{"RedirectToHttp", Fault::redirect_to_http, false,
-                    "Protocol \"http\" not supported"},
+                    "Package download failed: refused a redirect from https to http"},
         RefusedCase{"HostNameMismatch", Fault::host_name_mismatch, true, "Release document"},
         RefusedCase{"UntrustedAuthority", Fault::untrusted_authority, true, "certificate"},
         RefusedCase{"PackageTooLarge", Fault::package_too_large, false, "larger than"},
