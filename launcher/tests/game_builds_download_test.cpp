@@ -391,7 +391,8 @@ class HostileBody : public DownloadTest, public ::testing::WithParamInterface<Ho
 TEST_P(HostileBody, EndsWithAClearErrorAndKeepsNothingInStaging) {
     const auto& c = GetParam();
     // 4 MiB of zeros make a zstd body of a few hundred bytes.
-    const std::string content = c.zstd ? std::string(std::size_t{4} << 20, '\0') : "fifteen bytes!!";
+    const std::string content =
+        c.zstd ? std::string(std::size_t{4} << 20, '\0') : "fifteen bytes!!";
     auto m = cdn.publish("stable", "1.0.0", {{"g.bin", content, c.zstd, ""}});
     if (c.compressed_size)
         m.files[0].compressed_size = c.compressed_size;
@@ -489,6 +490,7 @@ class UnsafeManifestPath : public DownloadTest,
 
 TEST_P(UnsafeManifestPath, IsRefusedBeforeAnyTransfer) {
     std::vector<SampleFile> files;
+    files.reserve(GetParam().paths.size());
     for (std::size_t i = 0; i < GetParam().paths.size(); ++i)
         files.push_back({GetParam().paths[i], "content", false, "f" + std::to_string(i)});
     cdn.publish("stable", "1.0.0", files);
@@ -501,20 +503,20 @@ TEST_P(UnsafeManifestPath, IsRefusedBeforeAnyTransfer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, UnsafeManifestPath,
-    ::testing::Values(
-        UnsafePathCase{"NulBesideTheSameName",
-                       {"a.txt", std::string("a.txt\0", 6)},
-                       "Unsafe file path rejected (control character): a.txt\\u0000"},
-        UnsafePathCase{"NulBeforeTheLaunchersManifest",
-                       {std::string("installed_manifest.json\0.x", 26)},
-                       "Unsafe file path rejected (control character): "
-                       "installed_manifest.json\\u0000.x"},
-        UnsafePathCase{"LineBreak",
-                       {"data/a\nb.pak"},
-                       "Unsafe file path rejected (control character): data/a\\u000ab.pak"},
-        UnsafePathCase{"DeviceName",
-                       {"data/a.pak", "data/Con.pak"},
-                       "Unsafe file path rejected (device name): data/Con.pak"}),
+    ::testing::Values(UnsafePathCase{"NulBesideTheSameName",
+                                     {"a.txt", std::string("a.txt\0", 6)},
+                                     "Unsafe file path rejected (control character): a.txt\\u0000"},
+                      UnsafePathCase{"NulBeforeTheLaunchersManifest",
+                                     {std::string("installed_manifest.json\0.x", 26)},
+                                     "Unsafe file path rejected (control character): "
+                                     "installed_manifest.json\\u0000.x"},
+                      UnsafePathCase{
+                          "LineBreak",
+                          {"data/a\nb.pak"},
+                          "Unsafe file path rejected (control character): data/a\\u000ab.pak"},
+                      UnsafePathCase{"DeviceName",
+                                     {"data/a.pak", "data/Con.pak"},
+                                     "Unsafe file path rejected (device name): data/Con.pak"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A game file's address is encoded segment by segment as a URL needs it: a raw blank, a lone

@@ -25,7 +25,8 @@ std::string percent_encode_path(std::string_view path) {
     for (std::size_t i = 0; i < path.size(); ++i) {
         auto c = static_cast<unsigned char>(path[i]);
         bool escape_written = c == '%' && i + 2 < path.size() &&
-                              hex_digit_value(path[i + 1]) >= 0 && hex_digit_value(path[i + 2]) >= 0;
+                              hex_digit_value(path[i + 1]) >= 0 &&
+                              hex_digit_value(path[i + 2]) >= 0;
         if (c == '/' || is_segment_character(c) || escape_written) {
             out += static_cast<char>(c);
         } else {

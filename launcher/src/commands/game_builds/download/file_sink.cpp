@@ -159,8 +159,8 @@ void FileSink::drain() {
         if (w.decoder) {
             // A small body may decode to any size: past the manifest's, nothing more is written.
             if (bytes.size() > target_.max_decoded_bytes - w.decoded)
-                return std::unexpected(fmt::format("the file is longer than the manifest's {} bytes",
-                                                   target_.max_decoded_bytes));
+                return std::unexpected(fmt::format(
+                    "the file is longer than the manifest's {} bytes", target_.max_decoded_bytes));
             w.decoded += bytes.size();
         }
         w.hash.update(bytes.data(), bytes.size());
