@@ -1,6 +1,7 @@
-// The address checks: a channel pointer's manifest_url against the CDN, the link rule of the
-// page's external links, the self-update's https rule and the game server's host and port.
-// Several inputs are separated by line feeds.
+// The address checks: a channel pointer's manifest_url against the CDN (and, encoded as a game
+// file's download_url, as a request address), the link rule of the page's external links, the
+// self-update's https rule and the game server's host and port. Several inputs are separated by
+// line feeds.
 
 #include "commands/game/hub_address.hpp"
 #include "commands/game/server_url.hpp"
@@ -8,7 +9,9 @@
 #include "commands/game_builds/manifest_url.hpp"
 #include "context/link_rule.hpp"
 #include "fuzz_input.hpp"
+#include "http/url_parts.hpp"
 #include "self_update/updater_http.hpp"
+#include "text/percent_encoding.hpp"
 
 #include <charconv>
 
@@ -20,6 +23,11 @@ void check_manifest_url(std::string_view text) {
     auto [cdn_url, after] = fuzz::split_at(text, '\n');
     auto [manifest_url, channel] = fuzz::split_at(after, '\n');
     (void)resolve_manifest_url(cdn_url, manifest_url, channel);
+    // Any download_url, encoded, makes an address that can be requested.
+    fuzz::require(http::check_request_url("http://cdn.example/stable/1.0.0/" +
+                                          text::percent_encode_path(manifest_url))
+                      .has_value(),
+                  "an encoded download_url can be requested");
     (void)channel_pointer_url(cdn_url, channel);
     (void)hub_url(cdn_url);
 }

@@ -1,11 +1,13 @@
 // The CDN's documents: the channel pointer latest.json, the build manifest (also the installed
 // manifest), its path rules and hub.json. A manifest that is read writes back to itself, and the
-// scanner's way gives the same record or the same refusal as the Value tree's.
+// scanner's way gives the same record or the same refusal as the Value tree's; a path with a
+// control character or a Windows device name in it is refused.
 
 #include "commands/game/hub_json.hpp"
 #include "commands/game_builds/build_documents.hpp"
 #include "commands/game_builds/manifest_paths.hpp"
 #include "fuzz_input.hpp"
+#include "text/path_text.hpp"
 
 using namespace veltrane;
 
@@ -37,10 +39,37 @@ void read_manifest(std::string_view text) {
     fuzz::require(*again == *manifest, "a written manifest reads back unchanged");
 }
 
+bool refused(std::string_view path) {
+    auto verdict = validate_manifest_path(path);
+    if (verdict)
+        return false;
+    fuzz::require(verdict.error().starts_with("Unsafe file path rejected ("),
+                  "a refusal is the manifest's path error");
+    fuzz::require(!holds_control_character(verdict.error()),
+                  "a refusal shows no control character of the path");
+    return true;
+}
+
 void check_path(std::string_view path) {
-    (void)validate_manifest_path(path);
     (void)manifest_path_key(path);
     (void)is_reserved_path(path);
+    if (refused(path))
+        return;
+    fuzz::require(!holds_control_character(path), "an accepted path holds no control character");
+    // A NUL, or any other control character, anywhere in an accepted path gets it refused: the
+    // system would cut the name short there.
+    const char control = static_cast<char>(path.size() % 0x20);
+    for (std::size_t at : {std::size_t{0}, path.size() / 2, path.size()})
+        for (char c : {'\0', control, '\x7f'}) {
+            std::string with(path);
+            with.insert(at, 1, c);
+            fuzz::require(refused(with), "a path with a control character is refused");
+        }
+    // A segment that names a Windows device, in any case and with any extension, is refused.
+    for (std::string_view device : {"CON", "nul.txt", "Aux.tar.gz", "com7.pak", "LpT1", "prn .x"}) {
+        std::string with = std::string(path) + (path.empty() ? "" : "/") + std::string(device);
+        fuzz::require(refused(with), "a Windows device name is refused");
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The text helpers: UTF-8 repair, semantic versions, RFC 3339 dates and the install-path rules.
+// The text helpers: UTF-8 repair, percent-encoding, semantic versions, RFC 3339 dates and the
+// install-path rules.
 
 #include "commands/game/path_rules.hpp"
 #include "fuzz_input.hpp"
@@ -22,6 +23,10 @@ void check_utf8(std::string_view text) {
     std::string encoded = text::percent_encode(text);
     for (char c : encoded)
         fuzz::require(c > 0x20 && c < 0x7f, "percent-encoded text is printable ASCII");
+    std::string path = text::percent_encode_path(text);
+    for (char c : path)
+        fuzz::require(c > 0x20 && c < 0x7f, "an encoded path is printable ASCII");
+    fuzz::require(text::percent_encode_path(path) == path, "an encoded path stays as it is");
 }
 
 void check_semver(std::string_view text) {

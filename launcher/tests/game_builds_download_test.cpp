@@ -6,6 +6,7 @@
 #include "dispatch/dispatch_from.hpp"
 #include "main/command_table.hpp"
 #include "support/cdn_fixture.hpp"
+#include "support/tiny_disk.hpp"
 #include "support/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -369,14 +370,186 @@ TEST_F(DownloadTest, OnlyALowerCaseZstSuffixIsDecompressed) {
     EXPECT_EQ(test::read_text(install / "b.bin"), "payload");
 }
 
-TEST_F(DownloadTest, ABodyLongerThanAnnouncedPassesOneHundredPercent) {
-    auto m = cdn.publish("stable", "1.0.0", build_one);
-    m.files[0].compressed_size = 1;
+// A body is never longer than the manifest says: an announced length above `compressed_size`
+// fails before the body, the first byte past it fails at once (a body that never ends, above
+// all), and so does a zstd body that decodes past `size`. A failed run keeps nothing in staging,
+// the progress never passes 100 %, and the next run goes ahead.
+struct HostileCase {
+    const char* name;
+    Fault fault;
+    std::uint64_t compressed_size; // 0: the body's own
+    std::uint64_t size;            // 0: the content's own
+    bool zstd;
+    std::string error; // exact, or the start of it when it ends in a blank
+};
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostileBody : public DownloadTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileBody, EndsWithAClearErrorAndKeepsNothingInStaging) {
+    const auto& c = GetParam();
+    // 4 MiB of zeros make a zstd body of a few hundred bytes.
+    const std::string content =
+        c.zstd ? std::string(std::size_t{4} << 20, '\0') : "fifteen bytes!!";
+    auto m = cdn.publish("stable", "1.0.0", {{"g.bin", content, c.zstd, ""}});
+    if (c.compressed_size)
+        m.files[0].compressed_size = c.compressed_size;
+    if (c.size)
+        m.files[0].size = c.size;
+    if (c.error.starts_with("Hash mismatch"))
+        m.files[0].hash_sha256 = test::sha256_of("something else");
     cdn.put_manifest("/stable/1.0.0/manifest.json", m);
-    ASSERT_TRUE(run());
+    cdn.set_fault("/stable/1.0.0/" + m.files[0].download_url, c.fault);
+
+    auto done = std::async(std::launch::async, [this] { return run(); });
+    // Against a hang only: the run ends at the first byte too many, a few 50 ms pieces in.
+    bool in_time = done.wait_for(20s) == std::future_status::ready;
+    if (!in_time)
+        cdn.stop_serving();
+    auto r = done.get();
+    ASSERT_TRUE(in_time) << "the download was still running after 20 s";
+    ASSERT_FALSE(r) << *r;
+    if (c.error.ends_with(' '))
+        EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+    else
+        EXPECT_EQ(r.error(), c.error);
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "staging"));
+    EXPECT_FALSE(std::filesystem::exists(install / "g.bin"));
     auto p = read_download_progress(counters);
-    EXPECT_GT(p.downloaded_bytes, p.total_bytes);
-    EXPECT_GT(p.percent, 100.0);
+    EXPECT_LE(p.downloaded_bytes, p.total_bytes);
+    EXPECT_LE(p.percent, 100.0);
+
+    cdn.clear_faults();
+    auto fixed = cdn.publish("stable", "1.0.0", {{"g.bin", content, c.zstd, ""}});
+    auto again = run();
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(test::tree_of(install), expected_tree({{"g.bin", content, c.zstd, ""}}, fixed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, HostileBody,
+    ::testing::Values(
+        HostileCase{"EndlessChunked", Fault{.endless = true}, 0, 0, false,
+                    "Download error: Stream error for g.bin: the body is longer than the "
+                    "manifest's 15 bytes"},
+        HostileCase{"EndlessUnderAHugeLength",
+                    Fault{.endless = true, .announced_length = 1'000'000'000'000'000}, 0, 0, false,
+                    "Download error: Download failed for g.bin: the server announces "
+                    "1000000000000000 bytes, the manifest 15"},
+        HostileCase{"AnnouncesMoreThanTheManifest", Fault{}, 5, 0, false,
+                    "Download error: Download failed for g.bin: the server announces 15 bytes, "
+                    "the manifest 5"},
+        HostileCase{"ChunkedLongerThanTheManifest", Fault{.chunked = true}, 5, 0, false,
+                    "Download error: Stream error for g.bin: the body is longer than the "
+                    "manifest's 5 bytes"},
+        HostileCase{"DecodesPastItsSize", Fault{}, 0, 10, true,
+                    "Download error: Decompress error for g.bin: the file is longer than the "
+                    "manifest's 10 bytes"},
+        HostileCase{"HashMismatch", Fault{}, 0, 0, false, "Hash mismatch for "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32 // a tmpfs of its own: Linux only (listed in windows_left_out.txt)
+// The disk of the install folder and staging fills up during a download: the error says so and
+// the staging folder is gone, so the space is free again.
+TEST(FullDiskDownload, LeavesNothingInStaging) {
+    CdnFixture cdn;
+    test::TempFolder root;
+    test::TinyDisk disk(root.path() / "disk", "256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs CAP_SYS_ADMIN";
+    auto install = root.path() / "disk/Game";
+    cdn.publish("stable", "1.0.0",
+                {{"small.pak", "small", false, ""},
+                 {"big.pak", std::string(std::size_t{512} * 1024, 'b'), false, ""}});
+    UpdateContext context{cdn.cdn_url(), *http::make_client({5000ms, 5000ms}), install};
+    DownloadCounters counters;
+    auto r = run_download_update(context, "stable", counters, [] { return false; });
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Download error: ")) << r.error();
+    EXPECT_NE(r.error().find("No space left on device"), std::string::npos) << r.error();
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "disk/staging"));
+    EXPECT_FALSE(std::filesystem::exists(install / "small.pak"));
+}
+#endif
+
+// A path that holds a NUL or another control character, or names a Windows device, is refused
+// with the manifest's path error before anything is downloaded or made.
+struct UnsafePathCase {
+    const char* name;
+    std::vector<std::string> paths;
+    const char* error;
+};
+void PrintTo(const UnsafePathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnsafeManifestPath : public DownloadTest,
+                           public ::testing::WithParamInterface<UnsafePathCase> {};
+
+TEST_P(UnsafeManifestPath, IsRefusedBeforeAnyTransfer) {
+    std::vector<SampleFile> files;
+    files.reserve(GetParam().paths.size());
+    for (std::size_t i = 0; i < GetParam().paths.size(); ++i)
+        files.push_back({GetParam().paths[i], "content", false, "f" + std::to_string(i)});
+    cdn.publish("stable", "1.0.0", files);
+    auto r = run();
+    ASSERT_FALSE(r) << *r;
+    EXPECT_EQ(r.error(), GetParam().error);
+    EXPECT_EQ(file_requests(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(install));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnsafeManifestPath,
+    ::testing::Values(UnsafePathCase{"NulBesideTheSameName",
+                                     {"a.txt", std::string("a.txt\0", 6)},
+                                     "Unsafe file path rejected (control character): a.txt\\u0000"},
+                      UnsafePathCase{"NulBeforeTheLaunchersManifest",
+                                     {std::string("installed_manifest.json\0.x", 26)},
+                                     "Unsafe file path rejected (control character): "
+                                     "installed_manifest.json\\u0000.x"},
+                      UnsafePathCase{
+                          "LineBreak",
+                          {"data/a\nb.pak"},
+                          "Unsafe file path rejected (control character): data/a\\u000ab.pak"},
+                      UnsafePathCase{"DeviceName",
+                                     {"data/a.pak", "data/Con.pak"},
+                                     "Unsafe file path rejected (device name): data/Con.pak"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A game file's address is encoded segment by segment as a URL needs it: a raw blank, a lone
+// "%", a "#" are sent encoded, an escape already written is sent as it is.
+TEST_F(DownloadTest, DownloadUrlsAreEncodedAsAUrlNeedsThem) {
+    const std::vector<SampleFile> files = {{"a.pak", "A", false, "a b.pak"},
+                                           {"b.pak", "B", false, "50%.pak"},
+                                           {"c.pak", "C", false, "sub dir/c#1.pak"},
+                                           {"d.pak", "D", false, "d e.pak"}};
+    auto m = cdn.publish("stable", "1.0.0", files);
+    m.files[3].download_url = "d%20e.pak"; // the file "d e.pak", its name already encoded
+    cdn.put_manifest("/stable/1.0.0/manifest.json", m);
+    auto r = run();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(test::tree_of(install), expected_tree(files, m));
+    EXPECT_EQ(cdn.request_count("/stable/1.0.0/a b.pak"), 1u);
+    EXPECT_EQ(cdn.request_count("/stable/1.0.0/50%.pak"), 1u);
+    EXPECT_EQ(cdn.request_count("/stable/1.0.0/sub dir/c#1.pak"), 1u);
+    EXPECT_EQ(cdn.request_count("/stable/1.0.0/d e.pak"), 1u);
+}
+
+// An address that cannot be requested at all (here the version's blank, which is part of the
+// base address) fails the run before any folder is made or any file asked for.
+TEST_F(DownloadTest, EveryAddressIsCheckedBeforeTheFirstTransfer) {
+    auto m = cdn.publish("stable", "1.0.0", build_one);
+    m.version = "1 0";
+    cdn.put_manifest("/stable/1.0.0/manifest.json", m);
+    auto r = run();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Download error: Download error for Veltrane.exe: URL using bad/illegal "
+                         "format or missing URL");
+    EXPECT_EQ(file_requests(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(install));
 }
 
 TEST_F(DownloadTest, AManifestNamingOneFileTwiceIsRefusedBeforeAnyDownload) {

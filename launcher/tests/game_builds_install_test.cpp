@@ -11,14 +11,13 @@
 #include "platform/file_identity.hpp"
 #include "platform/sha256.hpp"
 #include "support/temp_home.hpp"
+#include "support/tiny_disk.hpp"
 #include "support/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include <unistd.h>
-
-#include <sys/mount.h>
 #endif
 
 namespace veltrane {
@@ -26,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::read_text;
+using test::TinyDisk;
 using test::tree_of;
 using test::write_text;
 
@@ -169,28 +169,6 @@ TEST_F(InstallTest, ReplacesAddsAndMovesObsoleteFilesAway) {
 }
 
 #ifndef _WIN32 // a tmpfs of its own: Linux only (listed in windows_left_out.txt)
-// A small tmpfs mounted for one test (the install folder's file system), unmounted at the end.
-class TinyDisk {
-  public:
-    TinyDisk(const fs::path& dir, const char* size) : dir_(dir) {
-        fs::create_directories(dir);
-        auto options = std::string("size=") + size;
-        mounted_ =
-            ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    }
-    ~TinyDisk() {
-        if (mounted_)
-            ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    TinyDisk(const TinyDisk&) = delete;
-    TinyDisk& operator=(const TinyDisk&) = delete;
-    bool mounted() const { return mounted_; }
-
-  private:
-    fs::path dir_;
-    bool mounted_ = false;
-};
-
 // The install folder on a small disk of its own and staging elsewhere: the rename across the two
 // fails, so the staged files are copied, and the disk fills up during the second one.
 TEST(CrossDeviceInstall, AFullDiskIsReportedAsSuchAndRolledBackByteForByte) {

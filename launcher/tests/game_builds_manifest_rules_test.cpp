@@ -10,7 +10,7 @@ namespace veltrane {
 namespace {
 
 struct PathCase {
-    const char* path;
+    std::string path;
     const char* error; // nullptr: accepted
 };
 void PrintTo(const PathCase& c, std::ostream* os) {
@@ -30,15 +30,33 @@ TEST_P(ManifestPath, RefusesUnsafePathsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ManifestPath,
-    ::testing::Values(PathCase{"a/../b", "Unsafe file path rejected (traversal): a/../b"},
-                      PathCase{"..hidden", "Unsafe file path rejected (traversal): ..hidden"},
-                      PathCase{"/abs", "Unsafe file path rejected (absolute): /abs"},
-                      PathCase{"\\abs", "Unsafe file path rejected (absolute): \\abs"},
-                      PathCase{"/a/../b", "Unsafe file path rejected (traversal): /a/../b"},
-                      PathCase{"C:x", "Unsafe file path rejected (drive letter): C:x"},
-                      PathCase{"a:bc", "Unsafe file path rejected (drive letter): a:bc"},
-                      PathCase{"", nullptr}, PathCase{"x", nullptr}, PathCase{"ab:c", nullptr},
-                      PathCase{"data/a.pak", nullptr}));
+    ::testing::Values(
+        PathCase{"a/../b", "Unsafe file path rejected (traversal): a/../b"},
+        PathCase{"..hidden", "Unsafe file path rejected (traversal): ..hidden"},
+        PathCase{"/abs", "Unsafe file path rejected (absolute): /abs"},
+        PathCase{"\\abs", "Unsafe file path rejected (absolute): \\abs"},
+        PathCase{"/a/../b", "Unsafe file path rejected (traversal): /a/../b"},
+        PathCase{"C:x", "Unsafe file path rejected (drive letter): C:x"},
+        PathCase{"a:bc", "Unsafe file path rejected (drive letter): a:bc"}, PathCase{"", nullptr},
+        PathCase{"x", nullptr}, PathCase{"ab:c", nullptr}, PathCase{"data/a.pak", nullptr},
+        // A NUL or any control character, shown escaped in the message.
+        PathCase{std::string("a.txt\0", 6),
+                 "Unsafe file path rejected (control character): a.txt\\u0000"},
+        PathCase{"a\tb", "Unsafe file path rejected (control character): a\\u0009b"},
+        PathCase{"data/\x7f", "Unsafe file path rejected (control character): "
+                              "data/\\u007f"},
+        PathCase{std::string("\0../x", 5), "Unsafe file path rejected (traversal): \\u0000../x"},
+        // Windows devices, with or without an extension, in any case, anywhere.
+        PathCase{"CON", "Unsafe file path rejected (device name): CON"},
+        PathCase{"nul.txt", "Unsafe file path rejected (device name): nul.txt"},
+        PathCase{"data/Aux.tar.gz", "Unsafe file path rejected (device name): data/Aux.tar.gz"},
+        PathCase{"prn/a.pak", "Unsafe file path rejected (device name): prn/a.pak"},
+        PathCase{"com1.pak", "Unsafe file path rejected (device name): com1.pak"},
+        PathCase{"a\\LPT9", "Unsafe file path rejected (device name): a\\LPT9"},
+        PathCase{"CON .txt", "Unsafe file path rejected (device name): CON .txt"},
+        PathCase{"CONSOLE.pak", nullptr}, PathCase{"com10", nullptr}, PathCase{"COM0", nullptr},
+        PathCase{"lpt", nullptr}, PathCase{"data/connect.pak", nullptr},
+        PathCase{"xnul", nullptr}));
 
 struct UrlCase {
     const char* cdn;

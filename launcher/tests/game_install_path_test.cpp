@@ -63,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"./Games", not_absolute}, RuleCase{"", not_absolute},
                       RuleCase{" /srv/games", not_absolute}, RuleCase{"C:\\Games", not_absolute},
                       RuleCase{std::string("/srv/veltrane\0/../..", 19),
-                               "Install path must not contain a NUL character."}));
+                               "Install path must not contain a NUL character."},
+                      RuleCase{"/srv/vel\ttrane", "Install path must not contain a control "
+                                                  "character."}));
 #else
 INSTANTIATE_TEST_SUITE_P(
     Windows, InstallPathRules,
@@ -76,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"C:Games", not_absolute}, // relative to the drive's folder
                       RuleCase{" C:\\Games", not_absolute}, RuleCase{"/srv/games", not_absolute},
                       RuleCase{std::string("C:\\veltrane\0\\..\\..", 18),
-                               "Install path must not contain a NUL character."}));
+                               "Install path must not contain a NUL character."},
+                      RuleCase{"C:\\vel\ttrane", "Install path must not contain a control "
+                                                 "character."}));
 #endif
 
 TEST_F(InstallPath, KeepsEveryMemberInTheFileFormAndCreatesNoInstallFolder) {

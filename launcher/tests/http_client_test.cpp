@@ -81,7 +81,9 @@ TEST(HttpClient, AnHttpsRequestFollowsRedirectsOnlyToHttps) {
     ASSERT_TRUE(followed) << followed.error();
     EXPECT_EQ(followed->body, "secure");
     request.url = secure.url("/down");
-    EXPECT_FALSE(send(*client, request));
+    auto refused = send(*client, request);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "refused a redirect from https to http");
     EXPECT_TRUE(plain.requests().empty());
 }
 #endif

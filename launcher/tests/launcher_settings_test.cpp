@@ -54,21 +54,23 @@ TEST_P(SettingsReaders, LoadAndResolveDifferAsDesigned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsReaders,
-    ::testing::Values(SettingsCase{"", "", "", false},
-                      SettingsCase{"\xEF\xBB\xBF{}", "", "", false},
-                      SettingsCase{R"({"install_path":null})", "", "", false},
-                      SettingsCase{R"({"install_path":"D:\\Games\\V","auto_update":"yes"})", "",
-                                   "D:\\Games\\V", false},
-                      SettingsCase{R"({"install_path":"A","install_path":"B"})", "", "B", false},
-                      SettingsCase{R"(["D:\\G","beta"])", "D:\\G", "", true},
-                      SettingsCase{R"({"Install_Path":"X","install_path":"/g","extra":{"a":[1]}})",
-                                   "/g", "/g", true},
-                      SettingsCase{R"({"install_path":"/g"} x)", "", "", false},
-                      // The form earlier launchers wrote for a changed install folder: sorted keys.
-                      SettingsCase{
-                          "{\n  \"auto_update\": false,\n  \"build_channel\": \"beta\",\n  "
-                          "\"install_path\": \"/g\"\n}",
-                          "/g", "/g", true}));
+    ::testing::Values(
+        SettingsCase{"", "", "", false}, SettingsCase{"\xEF\xBB\xBF{}", "", "", false},
+        SettingsCase{R"({"install_path":null})", "", "", false},
+        SettingsCase{R"({"install_path":"D:\\Games\\V","auto_update":"yes"})", "", "D:\\Games\\V",
+                     false},
+        SettingsCase{R"({"install_path":"A","install_path":"B"})", "", "B", false},
+        SettingsCase{R"(["D:\\G","beta"])", "D:\\G", "", true},
+        SettingsCase{R"({"Install_Path":"X","install_path":"/g","extra":{"a":[1]}})", "/g", "/g",
+                     true},
+        SettingsCase{R"({"install_path":"/g"} x)", "", "", false},
+        // A control character makes the stored folder no folder: the default.
+        SettingsCase{R"({"install_path":"/g\u0000/x"})", std::string("/g\0/x", 5), "", true},
+        SettingsCase{R"({"install_path":"/g\t"})", "/g\t", "", true},
+        // The form earlier launchers wrote for a changed install folder: sorted keys.
+        SettingsCase{"{\n  \"auto_update\": false,\n  \"build_channel\": \"beta\",\n  "
+                     "\"install_path\": \"/g\"\n}",
+                     "/g", "/g", true}));
 
 TEST_F(SettingsFile, EmptyInstallPathResolvesToAnEmptyPath) {
     write(R"({"install_path":""})");
@@ -107,6 +109,24 @@ TEST_F(SettingsFile, SaveWritesTheWholeRecordIndented) {
     EXPECT_EQ(back.install_path, s.install_path);
     EXPECT_EQ(back.build_channel, "beta");
     EXPECT_FALSE(back.auto_update);
+}
+
+// The page sends the install folder back with every save: one holding a control character is
+// refused as set_install_path refuses it, and the file stays as it was.
+TEST_F(SettingsFile, SaveRefusesAnInstallPathWithAControlCharacter) {
+    write(R"({"install_path":"/old"})");
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string("/srv/veltrane\0/..", 17), "Install path must not contain a NUL character."},
+        {"/srv/vel\x1btrane", "Install path must not contain a control character."},
+        {"/srv/veltrane\x7f", "Install path must not contain a control character."}};
+    for (const auto& [path, error] : cases) {
+        LauncherSettings s = default_settings();
+        s.install_path = path;
+        auto r = save_settings(s);
+        ASSERT_FALSE(r) << path;
+        EXPECT_EQ(r.error(), error);
+        EXPECT_EQ(read(), R"({"install_path":"/old"})");
+    }
 }
 
 TEST_F(SettingsFile, AnUnwritableTempFileKeepsTheOldFile) {

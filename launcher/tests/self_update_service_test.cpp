@@ -1,3 +1,4 @@
+#include "self_update/package_download.hpp"
 #include "self_update/self_update.hpp"
 #include "self_update/updater_service.hpp"
 #include "support/deep_json.hpp"
@@ -340,12 +341,51 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"HttpEndpoint", Fault::http_endpoint, true, "must be an https address"},
         RefusedCase{"HttpPackage", Fault::http_package, false, "must come from an https address"},
         RefusedCase{"RedirectToHttp", Fault::redirect_to_http, false,
-                    "Protocol \"http\" not supported"},
+                    "Package download failed: refused a redirect from https to http"},
         RefusedCase{"HostNameMismatch", Fault::host_name_mismatch, true, "Release document"},
         RefusedCase{"UntrustedAuthority", Fault::untrusted_authority, true, "certificate"},
         RefusedCase{"PackageTooLarge", Fault::package_too_large, false, "larger than"},
         RefusedCase{"PackageMissing", Fault::package_missing, false, "404 Not Found"},
         RefusedCase{"BadPubDate", Fault::bad_pub_date, true, "RFC 3339"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A package body that never ends: without an announced length it is refused before the body,
+// as one announced longer than the cap is; nothing is kept either way.
+struct EndlessCase {
+    const char* name;
+    std::optional<std::uint64_t> announced_length;
+    const char* error;
+};
+
+class EndlessPackage : public UpdaterServiceTest,
+                       public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessPackage, EndsBeforeTheBodyAndKeepsNothing) {
+    host.endless("/pkg/endless.sh", GetParam().announced_length);
+    std::vector<std::string> events;
+    auto done = std::async(std::launch::async, [&] {
+        return self_update::download_package(settings(), host.url("/pkg/endless.sh"),
+                                             [&](const std::string& e) { events.push_back(e); });
+    });
+    // Against a hang only: the refusal comes with the response head.
+    bool in_time = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!in_time)
+        host.stop_endless();
+    auto r = done.get();
+    ASSERT_TRUE(in_time) << "the package download was still running after 20 s";
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), GetParam().error);
+    EXPECT_TRUE(events.empty()) << events.front();
+    EXPECT_TRUE(std::filesystem::is_empty(downloads()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, EndlessPackage,
+    ::testing::Values(EndlessCase{"Chunked", std::nullopt,
+                                  "Package download failed: the server did not announce the "
+                                  "package's length"},
+                      EndlessCase{"UnderAHugeLength", 1'000'000'000'000'000,
+                                  "The update package is larger than 536870912 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterServiceTest, NeverInstallsAVersionThatIsNotNewer) {

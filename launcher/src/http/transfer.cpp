@@ -20,6 +20,8 @@ struct Transfer::State {
     std::shared_ptr<ConnectionPool> pool;
     StreamHandlers handlers;
     bool following_redirects = false;
+    bool secure = false;       // an https request, which follows https redirects only
+    std::string last_location; // of the latest redirect seen
     ResponseHead head;
     bool head_read = false; // `head` holds the final response's
     bool head_delivered = false;
@@ -66,6 +68,8 @@ size_t header_cb(char* data, size_t size, size_t n, void* user) {
         return size * n;
     s->head = read_response_head(s->handle);
     s->head_read = is_final(s->head, s->following_redirects);
+    if (!s->head_read)
+        s->last_location = header_value(s->head.headers, "Location").value_or("");
     if (s->head_read && !s->deliver_head()) {
         s->stopped = true;
         return 0; // stops the transfer
@@ -113,6 +117,19 @@ std::string transfer_error(CURLcode code, const char* error_buffer) {
     return curl_easy_strerror(code);
 }
 
+bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// libcurl says a redirect it refused has an unsupported protocol; what happened is plainer.
+std::string failure_text(const Transfer::State& s, CURLcode code) {
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && s.secure &&
+        starts_with_ascii_nocase(s.last_location, "http:"))
+        return "refused a redirect from https to http";
+    return transfer_error(code, s.error_buffer);
+}
+
 bool is_content_type(const Header& h) {
     return strcasecmp(h.name.c_str(), "Content-Type") == 0;
 }
@@ -140,8 +157,7 @@ std::expected<long, Failure> Transfer::outcome(int curl_code) {
         return std::unexpected(Failure{*s.limit_failure, s.head_delivered, false});
     if (curl_code != CURLE_OK)
         return std::unexpected(
-            Failure{transfer_error(static_cast<CURLcode>(curl_code), s.error_buffer),
-                    s.head_delivered, false});
+            Failure{failure_text(s, static_cast<CURLcode>(curl_code)), s.head_delivered, false});
     if (!s.deliver_head()) // a response without a body
         return std::unexpected(Failure{"aborted by handler", true, true});
     long status = 0;
@@ -166,8 +182,8 @@ std::expected<Transfer, std::string> prepare(const Client& client, const Request
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.max_redirects);
         // A secure request never goes on without TLS.
-        bool secure = request.https_only || request.url.starts_with("https:") ||
-                      request.url.starts_with("HTTPS:");
+        bool secure = request.https_only || starts_with_ascii_nocase(request.url, "https:");
+        state->secure = secure;
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     }
     if (!client.ca_file.empty())

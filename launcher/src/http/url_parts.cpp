@@ -54,4 +54,19 @@ std::optional<UrlParts> url_parts(std::string_view text) {
     return UrlParts{host_of(url.get()), path_of(url.get(), 0), path_of(url.get(), CURLU_URLDECODE)};
 }
 
+std::expected<void, std::string> check_request_url(std::string_view text) {
+    const std::string malformed = curl_easy_strerror(CURLE_URL_MALFORMAT);
+    if (text.find('\0') != std::string_view::npos)
+        return std::unexpected(malformed);
+    Url url(curl_url());
+    if (!url)
+        return std::unexpected(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    std::string copy(text);
+    // The flags a transfer parses its address with.
+    if (curl_url_set(url.get(), CURLUPART_URL, copy.c_str(),
+                     CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return std::unexpected(malformed);
+    return {};
+}
+
 } // namespace veltrane::http

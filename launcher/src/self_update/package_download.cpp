@@ -65,6 +65,7 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
     }
 
     std::uint64_t received = 0;
+    std::uint64_t announced = 0; // at most the cap
     std::string failure;
     http::StreamHandlers handlers;
     handlers.on_head = [&](const http::ResponseHead& head) {
@@ -72,18 +73,27 @@ std::expected<DownloadedPackage, std::string> download_package(const UpdaterSett
             failure = fmt::format("Package download failed: {}", text::status_text(head.status));
             return false;
         }
+        // The package's length must be announced and within the cap: a body without an end
+        // (chunked and never finished) is refused before it starts, as one announced too long.
         auto length = head.content_length;
-        if (length && *length > settings.max_package_bytes) {
+        if (!length) {
+            failure = "Package download failed: the server did not announce the package's length";
+            return false;
+        }
+        if (*length > settings.max_package_bytes) {
             failure = too_large(settings.max_package_bytes);
             return false;
         }
+        announced = *length;
         if (progress)
             progress(started_event(length));
         return true;
     };
     handlers.on_chunk = [&](std::string_view chunk) {
-        if (received + chunk.size() > settings.max_package_bytes) {
-            failure = too_large(settings.max_package_bytes);
+        if (received + chunk.size() > announced) {
+            failure = fmt::format(
+                "Package download failed: the body is longer than the {} bytes announced",
+                announced);
             return false;
         }
         if (auto written = platform::write_package_bytes(*file, chunk); !written) {

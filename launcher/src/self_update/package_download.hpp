@@ -1,7 +1,9 @@
 #pragma once
-// Downloads an installer package into a private folder of its own (mode 0700), bounded in size,
-// reporting progress as the page's download channel expects:
-//   {"event":"Started","data":{"contentLength":n|null}},
+// Downloads an installer package into a private folder of its own (mode 0700), bounded in size
+// (the server must announce the package's length, at most the settings' cap, and the body ends
+// there) and in the time without data (the stall limit of the settings' timeouts), reporting
+// progress as the page's download channel expects:
+//   {"event":"Started","data":{"contentLength":n}},
 //   {"event":"Progress","data":{"chunkLength":n}} per chunk, then {"event":"Finished"}.
 // The file is written owner-read/write only; it becomes executable only when it has been verified.
 

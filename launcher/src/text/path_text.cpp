@@ -61,4 +61,13 @@ std::filesystem::path path_from_text(std::string_view text) {
 #endif
 }
 
+bool holds_control_character(std::string_view text) {
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7f)
+            return true;
+    }
+    return false;
+}
+
 } // namespace veltrane

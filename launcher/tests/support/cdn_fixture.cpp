@@ -1,6 +1,7 @@
 #include "support/cdn_fixture.hpp"
 
 #include "platform/sha256.hpp"
+#include "support/endless_body.hpp"
 #include "support/test_env.hpp"
 
 #include <fstream>
@@ -163,6 +164,10 @@ void CdnFixture::serve(const httplib::Request& req, httplib::Response& res) {
         if (!fault.location.empty())
             res.set_header("Location", fault.location);
         res.set_content("<html><body>error</body></html>", "text/html");
+        return;
+    }
+    if (fault.endless) {
+        serve_endless_body(res, fault.announced_length, stopping_);
         return;
     }
     auto body = read_bytes(root_ / req.path.substr(1));

@@ -2,13 +2,15 @@
 // A CDN on 127.0.0.1 (port chosen by the system) serving builds generated into a temporary
 // folder: channel pointers, manifests and game files, the compressed ones made by the real zstd
 // library. Faults can be set per address: a status, a late head, a stalled or cut body, a
-// damaged file, a slow reply, a body sent without Content-Length. Stopped by the destructor.
+// damaged file, a slow reply, a body sent without Content-Length, a body that never ends. Stopped
+// by the destructor.
 
 #include "commands/game_builds/build_documents.hpp"
 #include "support/fixture_server.hpp"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -34,6 +36,8 @@ struct Fault {
     bool cut_body = false;                    // announce the full length, send half, close
     bool chunked = false;                     // no Content-Length
     std::chrono::milliseconds chunk_delay{0}; // between 16 KiB pieces
+    bool endless = false; // 1000 bytes every 50 ms for ever (support/endless_body.hpp)
+    std::optional<std::uint64_t> announced_length = {}; // for an endless body; none: chunked
 };
 
 std::string zstd_compress(std::string_view bytes);
@@ -62,6 +66,9 @@ class CdnFixture {
 
     void set_fault(const std::string& path, Fault fault);
     void clear_faults();
+    // Ends every body that is still being sent, stalled or endless ones too (closing their
+    // connections), and answers no more: for a test whose client would otherwise wait for ever.
+    void stop_serving() { stopping_ = true; }
 
     std::vector<std::string> requested_paths() const;
     std::size_t request_count(const std::string& path) const;

@@ -1,4 +1,6 @@
 #include "support/update_release_host.hpp"
+
+#include "support/endless_body.hpp"
 #include "support/test_env.hpp"
 
 #include <cstdlib>
@@ -100,6 +102,10 @@ ReleaseHost::ReleaseHost(const TestCertificates& certificates)
             res.set_redirect(moved->second, 302);
             return;
         }
+        if (auto body = endless_.find(req.path); body != endless_.end()) {
+            serve_endless_body(res, body->second, stopping_);
+            return;
+        }
         auto it = files_.find(req.path);
         if (it == files_.end()) {
             res.status = 404;
@@ -110,6 +116,7 @@ ReleaseHost::ReleaseHost(const TestCertificates& certificates)
 }
 
 ReleaseHost::~ReleaseHost() {
+    stopping_ = true;
     server_.stop();
     if (thread_.joinable())
         thread_.join();
@@ -123,6 +130,11 @@ void ReleaseHost::put(const std::string& path, std::string body) {
 void ReleaseHost::redirect(const std::string& path, std::string location) {
     std::lock_guard lock(mutex_);
     redirects_[path] = std::move(location);
+}
+
+void ReleaseHost::endless(const std::string& path, std::optional<std::uint64_t> announced_length) {
+    std::lock_guard lock(mutex_);
+    endless_[path] = announced_length;
 }
 
 void ReleaseHost::start() {

@@ -7,9 +7,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -66,6 +68,10 @@ class ReleaseHost {
 
     void put(const std::string& path, std::string body);
     void redirect(const std::string& path, std::string location); // answered with 302
+    // A body that never ends at `path` (support/endless_body.hpp), chunked or under a length.
+    void endless(const std::string& path, std::optional<std::uint64_t> announced_length);
+    // Ends the endless bodies (their connections close).
+    void stop_endless() { stopping_ = true; }
     void start();
     std::string url(const std::string& path) const;
     int requests() const { return requests_; }
@@ -77,6 +83,8 @@ class ReleaseHost {
     std::mutex mutex_;
     std::map<std::string, std::string> files_;
     std::map<std::string, std::string> redirects_;
+    std::map<std::string, std::optional<std::uint64_t>> endless_;
+    std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
 };
 

@@ -1,5 +1,6 @@
 #include "commands/game/path_rules.hpp"
 
+#include "commands/settings/launcher_settings.hpp"
 #include "text/path_text.hpp"
 #include "text/utf8.hpp"
 
@@ -50,8 +51,8 @@ bool is_windows_system_folder(std::string_view text) {
 std::expected<void, std::string> check_install_path_text(std::string_view text) {
     // A NUL would cut the path short at every system call: the folder used would not be the one
     // stored (and tested by the uninstall's safety rule).
-    if (text.find('\0') != std::string_view::npos)
-        return std::unexpected("Install path must not contain a NUL character.");
+    if (auto ok = check_install_path_characters(text); !ok)
+        return ok;
 #ifdef _WIN32
     bool absolute = is_windows_absolute_path(text);
 #else

@@ -88,40 +88,49 @@ std::expected<std::string, std::string> download_steps(const UpdateContext& cont
 
     auto installed = read_installed_manifest(context.install_dir);
     const auto& install_dir = context.install_dir;
+    auto plan = plan_update_files(*manifest, installed);
+    auto staging = staging_folder_for(install_dir);
+    auto base_url = fmt::format("{}/{}/{}", context.cdn_url, channel, manifest->version);
+    std::vector<DownloadJob> jobs;
+    jobs.reserve(plan.size());
+    for (const auto& file : plan)
+        jobs.push_back({base_url, file, staging});
+    // An address that cannot be asked for fails the run before any file has come.
+    if (auto r = check_download_addresses(jobs); !r)
+        return std::unexpected("Download error: " + r.error());
     // A folder of the player's in the way is found before anything is downloaded.
     std::vector<std::string> paths;
     for (const auto& file : manifest->files)
         paths.push_back(file.path);
     if (auto r = check_folders_giving_way(install_dir, paths, installed); !r)
         return std::unexpected(r.error());
-    auto staging = staging_folder_for(install_dir);
     if (auto r = platform::create_directories(install_dir); !r)
         return std::unexpected("Failed to create install dir: " + r.error());
     if (auto r = fresh_staging_folder(install_dir, staging); !r)
         return std::unexpected(r.error());
 
-    auto plan = plan_update_files(*manifest, installed);
     auto totals = plan_totals(plan);
     counters.total_bytes.store(totals.bytes);
     counters.downloaded_bytes.store(0);
     counters.files_total.store(totals.count);
     counters.files_done.store(0);
 
-    auto base_url = fmt::format("{}/{}/{}", context.cdn_url, channel, manifest->version);
-    std::vector<DownloadJob> jobs;
-    jobs.reserve(plan.size());
-    for (const auto& file : plan)
-        jobs.push_back({base_url, file, staging});
+    // A run that fails before the install keeps nothing it downloaded: the next run fetches
+    // every file again, and a wrong or oversized file does not sit on the player's disk.
+    auto discard_staging = [&](std::string error) {
+        remove_owned_folder(staging);
+        return std::unexpected(std::move(error));
+    };
     auto digests = download_all(context.client, jobs, counters);
     if (!digests)
-        return std::unexpected(digests.error());
+        return discard_staging(digests.error());
 
     // Each file was hashed as its final bytes were written; checked here in plan order.
     for (std::size_t i = 0; i < plan.size(); ++i)
         if (auto r = check_sha256(staging / path_from_text(plan[i].path), plan[i].hash_sha256,
                                   (*digests)[i]);
             !r)
-            return std::unexpected(r.error());
+            return discard_staging(r.error());
 
     // installed_manifest.json is written as the install's last step, before its backups go.
     auto text = build_manifest_to_json(*manifest);

@@ -2,6 +2,7 @@
 
 #include "commands/game_builds/install/owned_folders.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
+#include "text/path_text.hpp"
 
 #include <cstdlib>
 #include <fmt/format.h>
@@ -40,17 +41,57 @@ std::string case_folded(std::string_view s) {
     return out;
 }
 
+// The names Windows gives its devices: such a file name opens the device, whatever its extension
+// ("nul.txt", "Com1.pak"). A build is installed by every player, so they are refused everywhere.
+bool is_device_name(std::string_view segment) {
+    auto base = segment.substr(0, segment.find_first_of(".:"));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    std::string upper(base);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL")
+        return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
+
+std::expected<void, std::string> refused(std::string_view why, std::string_view path) {
+    return std::unexpected(
+        fmt::format("Unsafe file path rejected ({}): {}", why, printable_manifest_path(path)));
+}
+
 } // namespace
+
+std::string printable_manifest_path(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (holds_control_character(std::string_view(&c, 1)))
+            out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+        else
+            out.push_back(c);
+    }
+    return out;
+}
 
 std::expected<void, std::string> validate_manifest_path(std::string_view path) {
     if (path.find("..") != std::string_view::npos)
-        return std::unexpected(fmt::format("Unsafe file path rejected (traversal): {}", path));
+        return refused("traversal", path);
     if (path.empty())
         return {};
     if (path[0] == '/' || path[0] == '\\')
-        return std::unexpected(fmt::format("Unsafe file path rejected (absolute): {}", path));
+        return refused("absolute", path);
     if (path.size() >= 2 && path[1] == ':')
-        return std::unexpected(fmt::format("Unsafe file path rejected (drive letter): {}", path));
+        return refused("drive letter", path);
+    // A NUL ends the name at the system call (a.txt and "a.txt\0" are one file); the other
+    // control characters are no part of a file name either.
+    if (holds_control_character(path))
+        return refused("control character", path);
+    for (auto seg : segments(path))
+        if (is_device_name(seg))
+            return refused("device name", path);
     return {};
 }
 

@@ -9,8 +9,14 @@
 
 namespace veltrane {
 
-// Refuses a path that climbs (".."), is absolute or names a drive; the empty path passes.
+// Refuses a path that climbs (".."), is absolute, names a drive, holds a control character (a NUL
+// above all) or names a Windows device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension and
+// in any case) in one of its segments; the empty path passes. The message shows the path with its
+// control characters written as \u00XX.
 std::expected<void, std::string> validate_manifest_path(std::string_view path);
+
+// The path as the messages show it: control characters written as \u00XX.
+std::string printable_manifest_path(std::string_view path);
 
 // The form under which the game's file system (Windows: "/" and "\" alike, letter case
 // ignored, empty and "." segments and trailing dots and blanks of a name dropped) knows a path:

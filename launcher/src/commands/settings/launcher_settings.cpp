@@ -48,6 +48,14 @@ std::filesystem::path default_install_path() {
     return data ? *data / "Game" : platform::fallback_install_folder();
 }
 
+std::expected<void, std::string> check_install_path_characters(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos)
+        return std::unexpected("Install path must not contain a NUL character.");
+    if (holds_control_character(text))
+        return std::unexpected("Install path must not contain a control character.");
+    return {};
+}
+
 LauncherSettings default_settings() {
     return LauncherSettings{path_text(default_install_path()), "playtest", true, true, false};
 }

@@ -45,7 +45,13 @@ std::expected<LauncherSettings, std::string> read_settings_file();
 // Never fail: defaults on any problem with the file.
 LauncherSettings load_settings();
 // Only the file's last install_path member counts, so a bad other member does not move the game.
+// A member that is no text, or holds a control character, counts as absent: the default folder.
 std::filesystem::path resolve_install_path();
+
+// An install folder text with a NUL ("Install path must not contain a NUL character.") or another
+// control character ("Install path must not contain a control character.") is refused wherever it
+// would be stored: the system calls would use another folder than the one stored.
+std::expected<void, std::string> check_install_path_characters(std::string_view text);
 
 // The file's writers, one at a time within the process: each creates the data folder ("Failed to
 // create settings dir: ..."), writes launcher_settings.tmp ("Failed to write temp settings: ...")

@@ -1,6 +1,7 @@
 #include "commands/settings/launcher_settings.hpp"
 
 #include "platform/files.hpp"
+#include "text/path_text.hpp"
 #include "text/utf8.hpp"
 
 #include <mutex>
@@ -78,7 +79,9 @@ LauncherSettings load_settings() {
 std::filesystem::path resolve_install_path() {
     json::Value object = settings_object();
     const json::Value* member = json::find_last(object, "install_path");
-    if (!member || member->kind != json::Kind::string)
+    // A control character (a NUL above all) would make the system calls use another folder than
+    // the one stored: such a value is no folder, as one of another type is not.
+    if (!member || member->kind != json::Kind::string || holds_control_character(member->text))
         return default_install_path();
     return path_from_text(member->text);
 }

@@ -11,10 +11,17 @@ namespace {
 
 TEST(PageStore, StorePathsStayInsideTheFolder) {
     const std::filesystem::path folder = "/data/app";
-    const std::pair<const char*, bool> cases[] = {
-        {"auth.dat", true},     {"sub/auth.dat", true}, {"", false},
-        {"/etc/passwd", false}, {"../auth.dat", false}, {"sub/../../x", false},
-        {"./auth.dat", false},  {"a\\b", false},        {"a\nb", false},
+    const std::pair<std::string, bool> cases[] = {
+        {"auth.dat", true},
+        {"sub/auth.dat", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"../auth.dat", false},
+        {"sub/../../x", false},
+        {"./auth.dat", false},
+        {"a\\b", false},
+        {"a\nb", false},
+        {std::string("auth.dat\0.x", 11), false}, // the system would stop at the NUL
     };
     for (const auto& [name, ok] : cases) {
         auto p = store_file_path(folder, name);

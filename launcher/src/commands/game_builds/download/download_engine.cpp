@@ -4,9 +4,11 @@
 #include "commands/game_builds/download/file_sink.hpp"
 #include "commands/game_builds/install/owned_folders.hpp"
 #include "http/transfer_group.hpp"
+#include "http/url_parts.hpp"
 #include "platform/files.hpp"
 #include "text/http_status.hpp"
 #include "text/path_text.hpp"
+#include "text/percent_encoding.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +23,18 @@
 namespace veltrane {
 
 namespace fs = std::filesystem;
+
+std::string download_address(const DownloadJob& job) {
+    return fmt::format("{}/{}", job.base_url, text::percent_encode_path(job.file.download_url));
+}
+
+std::expected<void, std::string> check_download_addresses(const std::vector<DownloadJob>& jobs) {
+    for (const auto& job : jobs)
+        if (auto ok = http::check_request_url(download_address(job)); !ok)
+            return std::unexpected(
+                fmt::format("Download error for {}: {}", job.file.path, ok.error()));
+    return {};
+}
 
 fs::path download_destination(const DownloadJob& job) {
     return job.staging_dir / path_from_text(job.file.path);
@@ -74,6 +88,7 @@ struct Transfer {
     std::shared_ptr<FileSink> sink;
     SinkBudget* budget = nullptr;
     std::string gathered; // body bytes not yet handed to the sink
+    std::uint64_t received = 0;
     Clock::time_point gathered_since;
     std::optional<std::string> failure; // set by the handlers when they stop the transfer
 
@@ -85,6 +100,14 @@ struct Transfer {
                                   text::status_text(head.status));
             return false; // the body is not read
         }
+        // The manifest says how long the body is: a longer one is refused before it comes.
+        const auto limit = job->file.compressed_size;
+        if (head.content_length && *head.content_length > limit) {
+            failure = fmt::format("Download failed for {}: the server announces {} bytes, the "
+                                  "manifest {}",
+                                  name(), *head.content_length, limit);
+            return false;
+        }
         sink = open_sink();
         return true;
     }
@@ -94,6 +117,15 @@ struct Transfer {
             failure = std::move(*f);
             return false;
         }
+        // A body without an announced length (or a server that sends more than it announced)
+        // stops at the first byte past the manifest's length: nothing past it is kept or counted.
+        if (chunk.size() > job->file.compressed_size - received) {
+            failure = fmt::format("Stream error for {}: the body is longer than the manifest's "
+                                  "{} bytes",
+                                  name(), job->file.compressed_size);
+            return false;
+        }
+        received += chunk.size();
         if (gathered.empty()) {
             gathered = budget->spare_piece();
             gathered_since = Clock::now();
@@ -239,7 +271,7 @@ class Engine {
         t->budget = &budget_;
         t->open_sink = [this, i] { return open_sink(i); };
         http::Request request;
-        request.url = fmt::format("{}/{}", job.base_url, job.file.download_url);
+        request.url = download_address(job);
         request.long_transfer = true;
         request.max_redirects = cdn_max_redirects;
         auto id = group_->add(
@@ -268,7 +300,8 @@ class Engine {
             ++outstanding_;
         }
         auto sink = FileSink::start(
-            {job.file.path, download_temp_path(job), download_destination(job), is_zstd(job.file)},
+            {job.file.path, download_temp_path(job), download_destination(job), is_zstd(job.file),
+             job.file.size},
             counters_, budget_,
             [this, index](FileSink::Outcome outcome) {
                 std::lock_guard lock(mutex_);

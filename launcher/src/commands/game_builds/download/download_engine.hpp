@@ -26,6 +26,15 @@ struct DownloadJob {
     std::filesystem::path staging_dir;
 };
 
+// The address of a job's file: the base address, "/" and the `download_url` with each of its path
+// segments percent-encoded as a URL needs it ("a b.pak" is asked for as "a%20b.pak"; an escape
+// already written, such as "%20", stays as it is).
+std::string download_address(const DownloadJob& job);
+
+// Before the first transfer: every job's address can be requested, or the first job's in order
+// that cannot fails as its transfer would ("Download error for {}: {}").
+std::expected<void, std::string> check_download_addresses(const std::vector<DownloadJob>& jobs);
+
 // The destination of a job (staging folder joined with the path) and its temporary file.
 std::filesystem::path download_destination(const DownloadJob& job);
 std::filesystem::path download_temp_path(const DownloadJob& job);

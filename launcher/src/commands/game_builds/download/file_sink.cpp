@@ -55,6 +55,7 @@ struct FileSink::Writer {
     std::optional<platform::OutputFile> out;
     std::optional<ZstdDecoder> decoder;
     platform::Sha256 hash;
+    std::uint64_t decoded = 0; // bytes out of the decoder so far
 };
 
 std::shared_ptr<FileSink> FileSink::start(SinkTarget target, DownloadCounters& counters,
@@ -155,6 +156,13 @@ void FileSink::drain() {
         }
     }
     auto write_final = [&](std::string_view bytes) -> std::expected<void, std::string> {
+        if (w.decoder) {
+            // A small body may decode to any size: past the manifest's, nothing more is written.
+            if (bytes.size() > target_.max_decoded_bytes - w.decoded)
+                return std::unexpected(fmt::format(
+                    "the file is longer than the manifest's {} bytes", target_.max_decoded_bytes));
+            w.decoded += bytes.size();
+        }
         w.hash.update(bytes.data(), bytes.size());
         return w.out->write(bytes);
     };

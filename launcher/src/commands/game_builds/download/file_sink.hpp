@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <filesystem>
@@ -54,6 +55,8 @@ struct SinkTarget {
     std::filesystem::path temp;
     std::filesystem::path destination;
     bool zstd = false;
+    // A zstd body decoding to more bytes than this fails at once (the manifest's `size`).
+    std::uint64_t max_decoded_bytes = UINT64_MAX;
 };
 
 class FileSink : public std::enable_shared_from_this<FileSink> {
