@@ -101,10 +101,6 @@ export function dismissDownloadError() {
   if (state.downloadError !== null) update({ downloadError: null });
 }
 
-export function setDownloadError(text: string | null) {
-  update({ downloadError: text });
-}
-
 // One status poll: the reply becomes the known status. Rejects with the failure.
 export async function pollGameStatus(): Promise<GameStatus> {
   const reply = await getGameStatus();
