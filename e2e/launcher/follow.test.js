@@ -80,7 +80,7 @@ describe('a download the page loses sight of', { skip: launcherMissing() ?? fals
 
   step('keeps the install folder while the download runs, and the figures across the visit', async () => {
     await clickButton(launcher, 'SETTINGS', { within: '.home-screen' });
-    await waitForText(launcher, 'Wait for the download to finish before changing the install folder.');
+    await waitForText(launcher, 'Wait for the game download to finish before changing the install folder.');
     assert.equal(await launcher.execute("return document.querySelector('input[aria-label=\"Install Path\"]').disabled"), true);
     const elsewhere = join(root, 'Elsewhere', 'Veltrane');
     assert.deepEqual(await invoke('set_install_path', { path: elsewhere }), { err: 'Wait for the game download to finish before changing the install folder.' });

@@ -71,7 +71,6 @@ set(core_sources
     src/json/record.cpp
     src/json/write.cpp
     src/main/command_table.cpp
-    src/main/context_thread.cpp
     src/main/dispatcher.cpp
     src/main/shell_hooks.cpp
     src/platform/known_folders_source.cpp
@@ -102,6 +101,7 @@ set(core_posix_sources
     src/platform/files_posix.cpp
     src/platform/installer_start_posix.cpp
     src/platform/known_folders_linux.cpp
+    src/platform/own_thread_posix.cpp
     src/platform/package_file_posix.cpp
     src/platform/processes_linux.cpp
     src/platform/remove_tree_posix.cpp

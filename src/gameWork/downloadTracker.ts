@@ -17,10 +17,15 @@ import { formatEta } from './format';
 // A download and an uninstall never run together: both change the game's files.
 
 export const PROGRESS_POLL_MS = 500;
-export const UNINSTALL_RUNNING_TEXT = 'An uninstall is running. Try again when it has finished.';
-export const DOWNLOAD_RUNNING_TEXT = 'Wait for the download to finish before uninstalling.';
+// The refusals of work that would overlap other work: the native side's own texts, so that a
+// refusal reads the same whichever side made it.
+export const UNINSTALL_RUNNING_TEXT =
+  'The game is being uninstalled. Wait for it to finish before downloading.';
+export const UNINSTALL_ALREADY_RUNNING_TEXT =
+  'The game is already being uninstalled. Wait for it to finish.';
+export const DOWNLOAD_RUNNING_TEXT = 'Wait for the game download to finish before uninstalling.';
 export const PATH_DURING_DOWNLOAD_TEXT =
-  'Wait for the download to finish before changing the install folder.';
+  'Wait for the game download to finish before changing the install folder.';
 export const PATH_DURING_UNINSTALL_TEXT =
   'Wait for the uninstall to finish before changing the install folder.';
 export const DOWNLOAD_FAILED_TEXT = 'Download failed. Please try again.';
@@ -99,10 +104,6 @@ export function setUpdateAvailable(available: boolean) {
 
 export function dismissDownloadError() {
   if (state.downloadError !== null) update({ downloadError: null });
-}
-
-export function setDownloadError(text: string | null) {
-  update({ downloadError: text });
 }
 
 // One status poll: the reply becomes the known status. Rejects with the failure.
@@ -210,7 +211,7 @@ function trackUninstall<T>(run: Promise<T>) {
 // Runs one uninstall command; refused while a download or another uninstall runs.
 export function startUninstall<T>(command: () => Promise<T>): Promise<T> {
   if (state.download) return Promise.reject(DOWNLOAD_RUNNING_TEXT);
-  if (state.uninstall) return Promise.reject(UNINSTALL_RUNNING_TEXT);
+  if (state.uninstall) return Promise.reject(UNINSTALL_ALREADY_RUNNING_TEXT);
   const run = command();
   trackUninstall(run);
   return run;

@@ -277,7 +277,7 @@ describe('HomeScreen', () => {
     await clickLaunch();
     expect(bridge.callsOf('download_update')).toEqual([]);
     expect(screen.getByRole('alert').textContent).toContain(
-      'An uninstall is running. Try again when it has finished.',
+      'The game is being uninstalled. Wait for it to finish before downloading.',
     );
     expect(button().textContent).toContain('DEPLOY');
 

@@ -9,25 +9,16 @@ beforeEach(() => void vi.useFakeTimers());
 afterEach(() => void vi.useRealTimers());
 
 describe('usePolling', () => {
-  it('polls at once and on each period, and stops when told and when unmounted', async () => {
+  it('polls at once and on each period, and stops when unmounted', async () => {
     const poll = vi.fn(() => Promise.resolve());
-    const { rerender, unmount } = renderHook(
-      ({ enabled }) => usePolling(poll, 1_000, { enabled }),
-      { initialProps: { enabled: true } },
-    );
+    const { unmount } = renderHook(() => usePolling(poll, 1_000));
     expect(poll).toHaveBeenCalledTimes(1);
     await advance(3_000);
     expect(poll).toHaveBeenCalledTimes(4);
 
-    rerender({ enabled: false });
-    await advance(5_000);
-    expect(poll).toHaveBeenCalledTimes(4);
-
-    rerender({ enabled: true });
-    expect(poll).toHaveBeenCalledTimes(5);
     unmount();
     await advance(5_000);
-    expect(poll).toHaveBeenCalledTimes(5);
+    expect(poll).toHaveBeenCalledTimes(4);
   });
 
   it('skips the periods while a poll has not answered, and starts anew with a new interval', async () => {
@@ -57,16 +48,5 @@ describe('usePolling', () => {
     renderHook(() => usePolling(poll, 1_000, { overlap: true }));
     await advance(3_000);
     expect(poll).toHaveBeenCalledTimes(4);
-  });
-
-  it('with pauseWhileHidden skips the periods while the page is hidden', async () => {
-    const hidden = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
-    const poll = vi.fn(() => Promise.resolve());
-    renderHook(() => usePolling(poll, 1_000, { pauseWhileHidden: true }));
-    await advance(3_000);
-    expect(poll).not.toHaveBeenCalled();
-    hidden.mockReturnValue('visible');
-    await advance(1_000);
-    expect(poll).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,7 +1,4 @@
 import { AnimatePresence, motion } from 'motion/react';
-import { type FormEvent, useCallback, useState } from 'react';
-import { authLogin, authRegister } from '../api/commands';
-import { cleanErrorText } from '../api/cleanErrorText';
 import { MARK_INNER, MARK_OUTLINE } from '../ui/ProductMark';
 import { EASE_OUT_EXPO } from '../motion/easing';
 import type { Session } from '../types';
@@ -9,75 +6,21 @@ import { FieldLabel } from '../ui/FieldLabel';
 import { Collapsible } from '../ui/Collapsible';
 import { ErrorNotice } from '../ui/ErrorNotice';
 import { Pulsing } from '../ui/Pulsing';
-import { INITIAL_RESET, PasswordResetPanel, type ResetState } from './PasswordResetPanel';
-import {
-  readRememberedLogin,
-  rememberedEmail,
-  scrubRememberedLogin,
-  storeRememberedLogin,
-} from './rememberedLogin';
+import { PasswordResetPanel } from './PasswordResetPanel';
+import { usePasswordResetForm } from './usePasswordResetForm';
+import { useSignInForm } from './useSignInForm';
 import './LoginScreen.css';
-
-type Mode = 'login' | 'register';
-
-function openRemembered() {
-  const entry = readRememberedLogin();
-  scrubRememberedLogin(entry);
-  return { email: rememberedEmail(entry), remember: entry !== null };
-}
 
 // Sign-in and registration, with the remembered e-mail and the password-reset sub-flow.
 export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }) {
-  const [initial] = useState(openRemembered);
-  const [mode, setMode] = useState<Mode>('login');
-  const [email, setEmail] = useState(initial.email);
-  const [password, setPassword] = useState('');
-  const [remember, setRemember] = useState(initial.remember);
-  const [displayName, setDisplayName] = useState('');
-  const [error, setError] = useState('');
-  const [submitting, setSubmitting] = useState(false);
-  const [reset, setReset] = useState<ResetState>(INITIAL_RESET);
-  const updateReset = useCallback(
-    (patch: Partial<ResetState>) => setReset((r) => ({ ...r, ...patch })),
-    [],
-  );
-
-  const switchMode = (m: Mode) => {
-    setMode(m);
-    setError('');
-  };
-
-  const submit = async (e: FormEvent) => {
-    e.preventDefault();
-    setError('');
-    setSubmitting(true);
-    try {
-      if (password.length < 8) {
-        setError('Password must be at least 8 characters');
-        return;
-      }
-      if (mode === 'register' && displayName.trim() === '') {
-        setError('Display name is required');
-        return;
-      }
-      const rememberAtSubmit = remember;
-      const session =
-        mode === 'login'
-          ? await authLogin(email, password)
-          : await authRegister(email, password, displayName);
-      storeRememberedLogin(rememberAtSubmit, email);
-      onLogin(session);
-    } catch (err) {
-      setError(cleanErrorText(err));
-    } finally {
-      setSubmitting(false);
-    }
-  };
+  const form = useSignInForm(onLogin);
+  const { mode, email, password, remember, displayName, error, submitting } = form;
+  const reset = usePasswordResetForm(email, form.setError);
 
   const registering = mode === 'register';
   // While a reset code is entered the sign-in fields step aside, so that the reset form fits the
   // card down to the smallest window; the form's error banner stays in view.
-  const signInFields = registering || reset.step !== 'code';
+  const signInFields = registering || reset.state.step !== 'code';
 
   return (
     <div className="page login-screen">
@@ -118,7 +61,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                   type="button"
                   role="tab"
                   aria-selected={mode === m}
-                  onClick={() => switchMode(m)}
+                  onClick={() => form.switchMode(m)}
                   className="login-mode-tab"
                 >
                   {m === 'login' ? 'Sign In' : 'Register'}
@@ -126,7 +69,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
               ))}
             </div>
 
-            <form className="login-stack" onSubmit={(e) => void submit(e)}>
+            <form className="login-stack" onSubmit={(e) => void form.submit(e)}>
               <Collapsible show={registering}>
                 <FieldLabel htmlFor="login-name">Commander Name</FieldLabel>
                 <input
@@ -135,7 +78,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                   placeholder="Admiral Vance"
                   autoComplete="username"
                   value={displayName}
-                  onChange={(e) => setDisplayName(e.target.value)}
+                  onChange={(e) => form.setDisplayName(e.target.value)}
                 />
               </Collapsible>
               <Collapsible show={signInFields} className="login-stack">
@@ -148,7 +91,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                     placeholder="commander@example.com"
                     autoComplete="email"
                     value={email}
-                    onChange={(e) => setEmail(e.target.value)}
+                    onChange={(e) => form.setEmail(e.target.value)}
                   />
                 </div>
                 <div>
@@ -161,7 +104,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                     placeholder="••••••••"
                     autoComplete={registering ? 'new-password' : 'current-password'}
                     value={password}
-                    onChange={(e) => setPassword(e.target.value)}
+                    onChange={(e) => form.setPassword(e.target.value)}
                   />
                 </div>
               </Collapsible>
@@ -177,7 +120,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
                   <input
                     type="checkbox"
                     checked={remember}
-                    onChange={(e) => setRemember(e.target.checked)}
+                    onChange={(e) => form.setRemember(e.target.checked)}
                     className="login-remember-box"
                   />
                   Remember me on this device
@@ -198,14 +141,7 @@ export function LoginScreen({ onLogin }: { onLogin: (session: Session) => void }
               </Collapsible>
             </form>
 
-            {!registering && (
-              <PasswordResetPanel
-                email={email}
-                state={reset}
-                update={updateReset}
-                setError={setError}
-              />
-            )}
+            {!registering && <PasswordResetPanel form={reset} />}
           </div>
         </div>
       </motion.div>

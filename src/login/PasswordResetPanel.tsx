@@ -1,78 +1,24 @@
 import { motion } from 'motion/react';
-import { authConfirmPasswordReset, authResetPassword } from '../api/commands';
-import { cleanErrorText } from '../api/cleanErrorText';
 import { FieldLabel } from '../ui/FieldLabel';
 import { Collapsible } from '../ui/Collapsible';
 import { Pulsing } from '../ui/Pulsing';
+import type { PasswordResetForm } from './usePasswordResetForm';
 import './PasswordResetPanel.css';
-
-export type ResetStep = 'offer' | 'sent' | 'code' | 'changed';
-
-export interface ResetState {
-  step: ResetStep;
-  code: string;
-  newPassword: string;
-  confirmation: string;
-  resetting: boolean;
-}
-
-export const INITIAL_RESET: ResetState = {
-  step: 'offer',
-  code: '',
-  newPassword: '',
-  confirmation: '',
-  resetting: false,
-};
 
 const fadeIn = { initial: { opacity: 0 }, animate: { opacity: 1 }, transition: { duration: 0.25 } };
 
-// The password-reset sub-flow of the sign-in screen: request a mail, then set a new password with
-// the code from it. Its state lives in the screen, so it survives a switch to registration and back.
-export function PasswordResetPanel({
-  email,
-  state,
-  update,
-  setError,
-}: {
-  email: string;
-  state: ResetState;
-  update: (patch: Partial<ResetState>) => void;
-  setError: (e: string) => void;
-}) {
-  const requestReset = async () => {
-    if (email.trim() === '') {
-      setError('Enter your email first');
-      return;
-    }
-    setError('');
-    try {
-      await authResetPassword(email);
-      update({ step: 'sent' });
-    } catch (e) {
-      setError(cleanErrorText(e));
-    }
-  };
-
-  const confirmReset = async () => {
-    setError('');
-    const token = state.code.trim();
-    if (token === '') return setError('Reset code is required.');
-    if (state.newPassword.length < 8) return setError('Password must be at least 8 characters.');
-    if (state.newPassword !== state.confirmation) return setError('Passwords do not match.');
-    update({ resetting: true });
-    try {
-      await authConfirmPasswordReset(token, state.newPassword);
-      update({ step: 'changed', code: '', newPassword: '', confirmation: '', resetting: false });
-    } catch (e) {
-      setError(cleanErrorText(e));
-      update({ resetting: false });
-    }
-  };
+// The password-reset sub-flow's markup; its state and calls are the screen's (usePasswordResetForm).
+export function PasswordResetPanel({ form }: { form: PasswordResetForm }) {
+  const { state, update } = form;
 
   return (
     <div className="password-reset" data-step={state.step}>
       {state.step === 'offer' && (
-        <button type="button" className="password-reset-link" onClick={() => void requestReset()}>
+        <button
+          type="button"
+          className="password-reset-link"
+          onClick={() => void form.requestReset()}
+        >
           Forgot password?
         </button>
       )}
@@ -131,17 +77,14 @@ export function PasswordResetPanel({
             type="button"
             className="btn btn-primary password-reset-submit"
             disabled={state.resetting}
-            onClick={() => void confirmReset()}
+            onClick={() => void form.confirmReset()}
           >
             {state.resetting ? <Pulsing>RESETTING</Pulsing> : 'RESET PASSWORD'}
           </button>
           <button
             type="button"
             className="password-reset-link password-reset-back"
-            onClick={() => {
-              update({ step: 'sent' });
-              setError('');
-            }}
+            onClick={form.backToSignIn}
           >
             Back to sign in
           </button>

@@ -212,7 +212,7 @@ describe('UninstallPanel', () => {
     const { bridge } = renderSettings({ download_update: () => download.promise });
     await click('UNINSTALL GAME');
     await act(async () => void startDownload('playtest'));
-    const reason = 'Wait for the download to finish before uninstalling.';
+    const reason = 'Wait for the game download to finish before uninstalling.';
     expect(screen.getByText(reason)).toBeTruthy();
     for (const name of ['CLICK AGAIN TO CONFIRM', 'UNINSTALL EVERYTHING'])
       expect(screen.getByRole('button', { name })).toHaveProperty('disabled', true);
@@ -230,7 +230,7 @@ describe('UninstallPanel', () => {
     const { bridge } = renderSettings({ download_update: () => download.promise });
     fireEvent.change(screen.getByLabelText('Install Path'), { target: { value: 'E:\\Elsewhere' } });
     await act(async () => void startDownload('playtest'));
-    const reason = 'Wait for the download to finish before changing the install folder.';
+    const reason = 'Wait for the game download to finish before changing the install folder.';
     expect(screen.getByTestId('path-locked').textContent).toBe(reason);
     expect(screen.getByLabelText('Install Path')).toHaveProperty('disabled', true);
     for (const name of ['BROWSE', 'APPLY'])

@@ -1,25 +1,17 @@
 import { AnimatePresence, motion } from 'motion/react';
-import { useEffect, useRef, useState } from 'react';
-import { cleanErrorText } from '../api/cleanErrorText';
-import {
-  PATH_DURING_DOWNLOAD_TEXT,
-  PATH_DURING_UNINSTALL_TEXT,
-  useGameWork,
-} from '../gameWork/downloadTracker';
 import { useCommand } from '../hooks/useCommand';
 import { Pulsing } from '../ui/Pulsing';
-import { getAppVersion, invoke, loadDialogApi } from '../shell-api';
+import { getAppVersion } from '../shell-api';
 import type { LauncherSettings, Session } from '../types';
 import { SettingRow, SettingsSection, ToggleRow } from './SettingsParts';
-import { runSettingsWrite, useSettingsWriteRunning } from './settingsWriter';
 import { UninstallPanel } from './UninstallPanel';
+import { useInstallPathForm } from './useInstallPathForm';
+import { useSettingsWrites } from './useSettingsWrites';
+import { useSignOut } from './useSignOut';
 import './SettingsScreen.css';
 
-export const SAVED_INDICATOR_MS = 2_000;
-
-// Settings writes go through the page's one writer (settingsWriter), so they never overlap, even
-// with a write from an earlier settings view. The view writes nothing before the stored settings
-// have been read, so the page's defaults never overwrite the file.
+// The settings view: the account, the game's install folder and channel, the launcher's switches
+// and the uninstall. Its forms and their writes live in the hooks beside it.
 export function SettingsScreen({
   session,
   settings,
@@ -35,133 +27,13 @@ export function SettingsScreen({
   onLogout: () => void | Promise<void>;
   onSettingsChange: () => void | Promise<void>;
 }) {
-  const [path, setPath] = useState(settings.install_path);
-  const [channel, setChannel] = useState(settings.build_channel);
-  const [pathError, setPathError] = useState<string | null>(null);
-  const [saved, setSaved] = useState(false);
   const app = useCommand(getAppVersion, []);
   const version = app.data === undefined ? '1.0.0' : String(app.data);
-  const writing = useSettingsWriteRunning();
-  // A running download or uninstall keeps the folder it started with: no change until it ends.
-  const work = useGameWork();
-  const pathLocked =
-    work.download !== null
-      ? PATH_DURING_DOWNLOAD_TEXT
-      : work.uninstall !== null
-        ? PATH_DURING_UNINSTALL_TEXT
-        : null;
-  const signOutStarted = useRef(false);
-  const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const edited = path !== settings.install_path || channel !== settings.build_channel;
-
-  useEffect(
-    () => () => {
-      if (savedTimer.current !== null) clearTimeout(savedTimer.current);
-    },
-    [],
-  );
-
-  // When the start-up read failed, try once more now that the player wants to change something;
-  // once the stored settings arrive, the untouched form takes them over.
-  const openedLoaded = useRef(settingsLoaded);
-  const reread = useRef(onSettingsChange);
-  useEffect(() => {
-    if (!openedLoaded.current) void reread.current();
-  }, []);
-  useEffect(() => {
-    if (settingsLoaded && !openedLoaded.current) {
-      openedLoaded.current = true;
-      setPath(settings.install_path);
-      setChannel(settings.build_channel);
-    }
-  }, [settingsLoaded, settings.install_path, settings.build_channel]);
-
-  const showSaved = () => {
-    setSaved(true);
-    if (savedTimer.current !== null) clearTimeout(savedTimer.current);
-    savedTimer.current = setTimeout(() => setSaved(false), SAVED_INDICATOR_MS);
-  };
-
-  // Runs one settings write unless another is running or the settings were never read.
-  const write = async (run: () => Promise<void>) => {
-    if (!settingsLoaded) {
-      console.error('Save failed:', 'the stored settings have not been read yet');
-      return;
-    }
-    await runSettingsWrite(run);
-  };
-
-  // The sign-out waits for the server's answer (up to the client's time limit): the button shows
-  // that it works and sends nothing more until then.
-  const signOut = useCommand(async () => onLogout());
-  const signingOut = signOut.pending;
-  const logOut = async () => {
-    if (signOutStarted.current) return;
-    signOutStarted.current = true;
-    const outcome = await signOut.run();
-    signOutStarted.current = false;
-    if (!outcome.ok) throw outcome.error;
-  };
-
-  // The write and the reread of the settings go on after the view has closed; the SAVED mark is
-  // the view's own.
-  const save = useCommand(async (next: LauncherSettings) => {
-    try {
-      await invoke<null>('save_settings', { settings: next });
-    } catch (e) {
-      console.error('Save failed:', e);
-      return false;
-    }
-    await onSettingsChange();
-    return true;
-  });
-  const saveSettings = async (next: LauncherSettings): Promise<boolean> => {
-    const outcome = await save.run(next);
-    if (!outcome.ok) throw outcome.error;
-    if (outcome.data && outcome.current) showSaved();
-    return outcome.data;
-  };
-  const moveInstall = useCommand((to: string) => invoke<null>('set_install_path', { path: to }));
-
-  const toggle = (key: 'auto_update' | 'sound_effects', value: boolean) =>
-    write(async () => {
-      await saveSettings({ ...settings, [key]: value });
-    });
-
-  const apply = () =>
-    write(async () => {
-      if (pathLocked !== null) return;
-      setPathError(null);
-      if (path !== settings.install_path) {
-        const moved = await moveInstall.run(path);
-        if (!moved.ok) {
-          if (moved.current) setPathError(cleanErrorText(moved.error));
-          return;
-        }
-      }
-      await saveSettings({ ...settings, install_path: path, build_channel: channel });
-    });
-
-  const cancel = () => {
-    setPath(settings.install_path);
-    setChannel(settings.build_channel);
-    setPathError(null);
-  };
-
-  const pickFolder = useCommand(async () =>
-    (await loadDialogApi()).open({ directory: true, title: 'Select Install Location' }),
-  );
-  const browse = async () => {
-    const chosen = await pickFolder.run();
-    if (!chosen.ok) {
-      console.error('Failed to open folder dialog:', chosen.error);
-      return;
-    }
-    if (typeof chosen.data === 'string' && chosen.current) {
-      setPath(chosen.data);
-      setPathError(null);
-    }
-  };
+  const writes = useSettingsWrites({ settings, settingsLoaded, onSettingsChange });
+  const form = useInstallPathForm({ settings, settingsLoaded, onSettingsChange, writes });
+  const { signingOut, logOut } = useSignOut(onLogout);
+  const { saved, writing, toggle } = writes;
+  const { path, channel, pathLocked, pathError, edited } = form;
 
   return (
     <div className="page settings-screen">
@@ -222,16 +94,13 @@ export function SettingsScreen({
                 value={path}
                 disabled={pathLocked !== null}
                 className="settings-path-input"
-                onChange={(e) => {
-                  setPath(e.target.value);
-                  setPathError(null);
-                }}
+                onChange={(e) => form.editPath(e.target.value)}
               />
               <button
                 type="button"
                 className="btn"
                 disabled={pathLocked !== null}
-                onClick={() => void browse()}
+                onClick={() => void form.browse()}
               >
                 BROWSE
               </button>
@@ -251,7 +120,7 @@ export function SettingsScreen({
             <select
               aria-label="Update Channel"
               value={channel}
-              onChange={(e) => setChannel(e.target.value)}
+              onChange={(e) => form.setChannel(e.target.value)}
             >
               <option value="playtest">Playtest</option>
             </select>
@@ -262,11 +131,11 @@ export function SettingsScreen({
                 type="button"
                 className="btn btn-primary"
                 disabled={writing || pathLocked !== null}
-                onClick={() => void apply()}
+                onClick={() => void form.apply()}
               >
                 APPLY
               </button>
-              <button type="button" className="btn btn-ghost" onClick={cancel}>
+              <button type="button" className="btn btn-ghost" onClick={form.cancel}>
                 CANCEL
               </button>
             </div>

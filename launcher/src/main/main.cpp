@@ -2,9 +2,9 @@
 // application context on its own thread, then runs the shell's event loop on the main thread.
 
 #include "context/app_context.hpp"
-#include "main/context_thread.hpp"
 #include "main/dispatcher.hpp"
 #include "main/shell_hooks.hpp"
+#include "platform/own_thread.hpp"
 #include "shell/run_shell.hpp"
 
 #include <cstdio>
@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int startup_failure = 101;
+// The stack of the thread that builds the application context.
+constexpr std::size_t context_thread_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 [[noreturn]] void end_process(int code) {
     // Worker threads may still run (detached tasks); end without running static destructors
@@ -37,18 +39,18 @@ int main(int argc, char** argv) {
 
     std::optional<AppContext> context;
     bool build_failed = false;
-    auto started =
-        run_on_own_thread(context_thread_stack_bytes, "create-context",
-                          [&context, &build_failed, assets = embedded_page_assets()]() mutable {
-                              try {
-                                  context = build_app_context(std::move(assets));
-                              } catch (const std::exception& e) {
-                                  std::fprintf(stderr, "[launcher] %s\n", e.what());
-                                  build_failed = true;
-                              } catch (...) {
-                                  build_failed = true;
-                              }
-                          });
+    auto started = platform::run_on_own_thread(
+        context_thread_stack_bytes, "create-context",
+        [&context, &build_failed, assets = embedded_page_assets()]() mutable {
+            try {
+                context = build_app_context(std::move(assets));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "[launcher] %s\n", e.what());
+                build_failed = true;
+            } catch (...) {
+                build_failed = true;
+            }
+        });
     if (!started) {
         std::fprintf(stderr, "[launcher] unable to create thread with 8MiB stack: %s\n",
                      started.error().c_str());

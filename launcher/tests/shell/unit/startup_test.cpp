@@ -1,9 +1,9 @@
 // The start-up code that runs without a window: the context thread and the two hooks.
-#include "main/context_thread.hpp"
 #include "main/shell_hooks.hpp"
 
 #include "commands/settings/launcher_settings.hpp"
 #include "platform/files.hpp"
+#include "platform/own_thread.hpp"
 #include "support/temp_home.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ TEST(ContextThread, RunsTheBodyOnANamedThreadWithTheRequestedStack) {
     char name[16] = {};
     bool other_thread = false;
     const auto caller = pthread_self();
-    auto r = run_on_own_thread(context_thread_stack_bytes, "create-context", [&] {
+    auto r = platform::run_on_own_thread(std::size_t{8} * 1024 * 1024, "create-context", [&] {
         pthread_attr_t attr;
         pthread_getattr_np(pthread_self(), &attr);
         pthread_attr_getstacksize(&attr, &stack);
@@ -36,7 +36,8 @@ TEST(ContextThread, RunsTheBodyOnANamedThreadWithTheRequestedStack) {
 
 TEST(ContextThread, AThreadThatCannotStartReportsTheSystemsReason) {
     bool ran = false;
-    auto r = run_on_own_thread(std::size_t(1) << 62, "create-context", [&] { ran = true; });
+    auto r =
+        platform::run_on_own_thread(std::size_t(1) << 62, "create-context", [&] { ran = true; });
     ASSERT_FALSE(r);
     EXPECT_FALSE(r.error().empty());
     EXPECT_FALSE(ran);

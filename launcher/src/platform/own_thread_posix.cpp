@@ -1,9 +1,9 @@
-#include "main/context_thread.hpp"
+#include "platform/own_thread.hpp"
 
 #include <cstring>
 #include <pthread.h>
 
-namespace veltrane {
+namespace veltrane::platform {
 namespace {
 
 struct ThreadStart {
@@ -37,4 +37,4 @@ std::expected<void, std::string> run_on_own_thread(std::size_t stack_bytes, cons
     return {};
 }
 
-} // namespace veltrane
+} // namespace veltrane::platform
