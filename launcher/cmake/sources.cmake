@@ -79,6 +79,7 @@ set(core_sources
     src/platform/sha256.cpp
     src/platform/task_list.cpp
     src/runtime/tasks.cpp
+    src/runtime/worker_pool.cpp
     src/self_update/minisign.cpp
     src/self_update/package_download.cpp
     src/self_update/release_document.cpp

@@ -26,7 +26,7 @@ constexpr const char* close_the_game = "Close the game before uninstalling.";
 std::expected<void, std::string> remove_on_blocking_pool(const std::filesystem::path& dir) {
     auto done = std::make_shared<std::promise<std::expected<void, std::string>>>();
     auto result = done->get_future();
-    runtime::spawn_blocking([done, dir] {
+    auto started = runtime::spawn_blocking([done, dir] {
         try {
             auto removed = platform::remove_tree(dir);
             if (!removed)
@@ -39,6 +39,8 @@ std::expected<void, std::string> remove_on_blocking_pool(const std::filesystem::
             done->set_value(std::unexpected(std::string("Uninstall task failed: unknown fault")));
         }
     });
+    if (!started)
+        return std::unexpected("Could not remove game files: " + started.error());
     return result.get();
 }
 
