@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <mutex>
 #include <vector>
 
@@ -66,15 +65,15 @@ TEST(WorkerPool, AThreadTheSystemRefusesIsAnErrorWhenNoWorkerRuns) {
 TEST(WorkerPool, WithoutFurtherThreadsTasksWaitForTheWorkerThatRuns) {
     std::vector<int> order;
     std::mutex order_lock;
-    std::latch busy(1), release(1);
-    std::promise<void> last_ran;
+    std::promise<void> busy, release, last_ran;
+    auto released = release.get_future().share();
     {
         WorkerPool pool({.max_workers = 4}, RationedStarter(1));
         ASSERT_TRUE(pool.submit([&] {
-            busy.count_down();
-            release.wait();
+            busy.set_value();
+            released.wait();
         }));
-        busy.wait();
+        ASSERT_EQ(busy.get_future().wait_for(60s), std::future_status::ready);
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(pool.submit([&, i] {
                 std::lock_guard hold(order_lock);
@@ -84,7 +83,7 @@ TEST(WorkerPool, WithoutFurtherThreadsTasksWaitForTheWorkerThatRuns) {
             }));
         EXPECT_EQ(pool.counts().workers, 1u);
         EXPECT_EQ(pool.counts().queued, 3u);
-        release.count_down();
+        release.set_value();
         ASSERT_EQ(last_ran.get_future().wait_for(60s), std::future_status::ready);
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
@@ -92,19 +91,20 @@ TEST(WorkerPool, WithoutFurtherThreadsTasksWaitForTheWorkerThatRuns) {
 
 TEST(WorkerPool, IdleWorkersEndButTheFirstOneStays) {
     WorkerPool pool({.max_workers = 4, .idle_end = 20ms});
-    std::latch started(4), release(1);
-    std::promise<void> four_done;
-    std::atomic<int> done{0};
+    std::promise<void> release, four_started, four_done;
+    auto released = release.get_future().share();
+    std::atomic<int> started{0}, done{0};
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(pool.submit([&] {
-            started.count_down();
-            release.wait();
+            if (++started == 4)
+                four_started.set_value();
+            released.wait();
             if (++done == 4)
                 four_done.set_value();
         }));
-    started.wait();
+    ASSERT_EQ(four_started.get_future().wait_for(60s), std::future_status::ready);
     EXPECT_EQ(pool.counts().workers, 4u);
-    release.count_down();
+    release.set_value();
     ASSERT_EQ(four_done.get_future().wait_for(60s), std::future_status::ready);
     auto until = std::chrono::steady_clock::now() + 60s;
     while (pool.counts().workers > 1 && std::chrono::steady_clock::now() < until)

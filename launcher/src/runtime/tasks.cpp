@@ -2,6 +2,8 @@
 
 #include "runtime/worker_pool.hpp"
 
+#include <cstdio>
+
 namespace veltrane::runtime {
 namespace {
 
@@ -34,8 +36,13 @@ std::expected<void, std::string> spawn(Lane lane, std::function<void()> task) {
     return (lane == Lane::quick ? quick_pool() : slow_pool()).submit(std::move(task));
 }
 
-std::expected<void, std::string> spawn_blocking(std::function<void()> task) {
+std::expected<void, std::string> try_spawn_blocking(std::function<void()> task) {
     return blocking_pool().submit(std::move(task));
+}
+
+void spawn_blocking(std::function<void()> task) {
+    if (auto r = blocking_pool().submit(std::move(task)); !r)
+        std::fprintf(stderr, "[launcher] blocking work dropped: %s\n", r.error().c_str());
 }
 
 } // namespace veltrane::runtime

@@ -33,6 +33,11 @@ std::expected<void, std::string> start();
 std::expected<void, std::string> spawn(Lane lane, std::function<void()> task);
 
 // Runs `task` on the blocking-work pool (file deletion, temporary-file writes); fails as spawn.
-std::expected<void, std::string> spawn_blocking(std::function<void()> task);
+std::expected<void, std::string> try_spawn_blocking(std::function<void()> task);
+
+// The same for a caller that has no way to take a failure. Once start() has run, the pool always
+// has a worker for the task to wait for, so it cannot fail; before that, a task for which the
+// system refuses the pool's first thread is dropped with a line on standard error.
+void spawn_blocking(std::function<void()> task);
 
 } // namespace veltrane::runtime

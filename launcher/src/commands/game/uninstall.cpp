@@ -27,7 +27,7 @@ constexpr const char* close_the_game = "Close the game before uninstalling.";
 std::expected<void, std::string> remove_on_blocking_pool(const std::filesystem::path& dir) {
     auto done = std::make_shared<std::promise<std::expected<void, std::string>>>();
     auto result = done->get_future();
-    auto started = runtime::spawn_blocking([done, dir] {
+    auto started = runtime::try_spawn_blocking([done, dir] {
         try {
             auto removed = platform::remove_tree(dir);
             if (!removed)
