@@ -30,6 +30,7 @@ set(core_sources
     src/commands/game_builds/download_progress.cpp
     src/commands/game_builds/download_update.cpp
     src/commands/game_builds/file_verify.cpp
+    src/commands/game_builds/install/install_folder_lock.cpp
     src/commands/game_builds/install/install_journal.cpp
     src/commands/game_builds/install/owned_folders.cpp
     src/commands/game_builds/install/staged_install.cpp
@@ -78,6 +79,7 @@ set(core_sources
     src/platform/sha256.cpp
     src/platform/task_list.cpp
     src/runtime/tasks.cpp
+    src/runtime/worker_pool.cpp
     src/self_update/minisign.cpp
     src/self_update/package_download.cpp
     src/self_update/release_document.cpp
@@ -97,6 +99,7 @@ set(core_sources
 
 set(core_posix_sources
     src/platform/file_identity_posix.cpp
+    src/platform/file_lock_posix.cpp
     src/platform/file_stream_posix.cpp
     src/platform/files_posix.cpp
     src/platform/installer_start_posix.cpp
@@ -110,6 +113,7 @@ set(core_posix_sources
 
 set(core_windows_sources
     src/platform/file_identity_windows.cpp
+    src/platform/file_lock_windows.cpp
     src/platform/file_stream_windows.cpp
     src/platform/files_windows.cpp
     src/platform/installer_start_windows.cpp

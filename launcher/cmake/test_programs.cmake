@@ -39,6 +39,15 @@ add_dependencies(launcher_tests updates_install_helper)
 target_compile_definitions(launcher_tests PRIVATE
     UPDATES_INSTALL_HELPER_PATH="${kess_program_drive}$<TARGET_FILE:updates_install_helper>")
 
+# Holds a lock file until it is killed: the lock of a killed process must be free.
+add_executable(lock_holder tests/programs/lock_holder.cpp)
+target_link_libraries(lock_holder PRIVATE launcher_core)
+set_target_properties(lock_holder PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/test_programs")
+add_dependencies(launcher_tests lock_holder)
+target_compile_definitions(launcher_tests PRIVATE
+    LOCK_HOLDER_PATH="${kess_program_drive}$<TARGET_FILE:lock_holder>")
+
 if(WIN32)
   # tasklist.exe for test machines whose own one lists nothing (wine): the Windows stage puts it
   # into the system folder, where the running check looks for it.

@@ -3,6 +3,7 @@
 // arguments, runs the command and writes its reply; and the helpers that write replies.
 
 #include "dispatch/page_call.hpp"
+#include "runtime/tasks.hpp"
 #include "json/write.hpp"
 
 #include <functional>
@@ -16,6 +17,9 @@ struct CommandEntry {
     std::string_view name;
     Runs runs;
     std::function<CommandResult(const PageCall&)> run;
+    // The runtime's lane of a task: quick only for a command that ends in bounded time without
+    // the network, so that the page's polls never wait behind slow calls.
+    runtime::Lane lane = runtime::Lane::slow;
 };
 
 CommandResult reply_null();

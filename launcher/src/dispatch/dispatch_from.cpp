@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <fmt/format.h>
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -37,7 +38,13 @@ bool dispatch_from(std::span<const CommandEntry> table, PageCall call) {
         call.reply(std::move(result));
         return true;
     }
-    runtime::spawn([entry, call = std::move(call)] { call.reply(run_guarded(*entry, call)); });
+    // Shared, so that the call can still be answered when no thread takes the task.
+    auto shared = std::make_shared<PageCall>(std::move(call));
+    auto started = runtime::spawn(entry->lane,
+                                  [entry, shared] { shared->reply(run_guarded(*entry, *shared)); });
+    if (!started)
+        shared->reply(std::unexpected(
+            fmt::format("command {} could not start: {}", shared->name, started.error())));
     return true;
 }
 

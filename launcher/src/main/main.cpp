@@ -5,6 +5,7 @@
 #include "main/dispatcher.hpp"
 #include "main/shell_hooks.hpp"
 #include "platform/own_thread.hpp"
+#include "runtime/tasks.hpp"
 #include "shell/run_shell.hpp"
 
 #include <cstdio>
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
     }
     if (build_failed || !context) {
         std::fputs("[launcher] the application context failed during its creation\n", stderr);
+        end_process(startup_failure);
+    }
+
+    // The worker each pool keeps: from here on a queued task always has a thread to wait for.
+    if (auto pools = runtime::start(); !pools) {
+        std::fprintf(stderr, "[launcher] unable to start the worker threads: %s\n",
+                     pools.error().c_str());
         end_process(startup_failure);
     }
 

@@ -22,8 +22,10 @@ std::expected<void, std::string> setup_app(std::shared_ptr<const AppHandle> app)
 
 std::expected<void, std::string> setup_app_with(std::shared_ptr<const AppHandle> app,
                                                 StartupTask task) {
-    // Neither awaited nor cancelled: the check runs to its own end.
-    runtime::spawn([app = std::move(app), task = std::move(task)] { task(app); });
+    // Neither awaited nor cancelled: the check runs to its own end. When no thread takes it, the
+    // check is skipped like any of its failures; the status the page asks for settles the folder.
+    (void)runtime::spawn(runtime::Lane::slow,
+                         [app = std::move(app), task = std::move(task)] { task(app); });
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -47,12 +48,16 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // Collects the exit status of a started program once it ends, so that no finished child lingers
-// as a zombie; the launcher itself never waits for it.
+// as a zombie; the launcher itself never waits for it. Without a thread for it (the system refuses
+// one) the program runs all the same, and its status waits for the launcher's end.
 void reap_when_done(pid_t pid) {
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) { // NOLINT(bugprone-empty-catch): see above
+    }
 }
 
 struct FileActions {

@@ -126,8 +126,12 @@ void handle_updater_call_with(const UpdaterSettings& settings, UpdateTable& tabl
                               std::shared_ptr<const AppHandle> app) {
     std::string name(command);
     if (name == "check") {
-        runtime::spawn(
-            [settings, &table, reply = std::move(reply)] { run_check(settings, table, reply); });
+        auto shared = std::make_shared<ReplySink>(std::move(reply));
+        if (auto started =
+                runtime::spawn(runtime::Lane::slow,
+                               [settings, &table, shared] { run_check(settings, table, *shared); });
+            !started)
+            (*shared)(std::unexpected(started.error()));
         return;
     }
     if (name != "download" && name != "install" && name != "download_and_install") {
@@ -140,10 +144,12 @@ void handle_updater_call_with(const UpdaterSettings& settings, UpdateTable& tabl
                               parsed.error()));
         return;
     }
-    runtime::spawn(
-        [settings, &table, name, a = *parsed, reply = std::move(reply), app = std::move(app)] {
+    auto shared = std::make_shared<ReplySink>(std::move(reply));
+    auto started = runtime::spawn(
+        runtime::Lane::slow, [settings, &table, name, a = *parsed, shared, app = std::move(app)] {
             static const AppHandle no_app;
             const AppHandle& handle = app ? *app : no_app;
+            const ReplySink& reply = *shared;
             if (name == "download")
                 run_download(settings, table, a, reply, handle);
             else if (name == "install")
@@ -151,6 +157,8 @@ void handle_updater_call_with(const UpdaterSettings& settings, UpdateTable& tabl
             else
                 run_download_and_install(settings, table, a, reply, handle);
         });
+    if (!started)
+        (*shared)(std::unexpected(started.error()));
 }
 
 void handle_updater_call(const UpdaterSettings& settings, std::string_view command,

@@ -1,6 +1,7 @@
 #include "commands/game/install_path_commands.hpp"
 
 #include "commands/game/path_rules.hpp"
+#include "commands/game_builds/install/install_folder_lock.hpp"
 #include "commands/game_builds/install/install_journal.hpp"
 #include "commands/running/game_work_guard.hpp"
 #include "commands/settings/launcher_settings.hpp"
@@ -23,10 +24,12 @@ std::string get_install_path() {
 std::expected<void, std::string> set_install_path(const std::string& path) {
     // The old folder's cut-short install is put right while it is still the one looked after,
     // before this change holds the guard the recovery takes.
-    if (auto settled = settle_install_folder(resolve_install_path()); !settled)
+    auto install_dir = resolve_install_path();
+    if (auto settled = settle_install_folder(install_dir); !settled)
         return settled;
-    // A download or an uninstall under way keeps the folder it started with.
-    auto lease = begin_game_work(GameWork::install_path);
+    // A download or an uninstall under way, here or in another launcher process, keeps the
+    // folder it started with.
+    auto lease = begin_install_folder_work(GameWork::install_path, install_dir);
     if (!lease)
         return std::unexpected(lease.error());
     auto r = store_install_path(path);

@@ -2,6 +2,7 @@
 
 #include "commands/running/game_work_guard.hpp"
 
+#include "commands/game_builds/install/install_folder_lock.hpp"
 #include "commands/game_builds/install/install_journal.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "config/app_identity.hpp"
@@ -26,7 +27,7 @@ constexpr const char* close_the_game = "Close the game before uninstalling.";
 std::expected<void, std::string> remove_on_blocking_pool(const std::filesystem::path& dir) {
     auto done = std::make_shared<std::promise<std::expected<void, std::string>>>();
     auto result = done->get_future();
-    runtime::spawn_blocking([done, dir] {
+    auto started = runtime::try_spawn_blocking([done, dir] {
         try {
             auto removed = platform::remove_tree(dir);
             if (!removed)
@@ -39,6 +40,8 @@ std::expected<void, std::string> remove_on_blocking_pool(const std::filesystem::
             done->set_value(std::unexpected(std::string("Uninstall task failed: unknown fault")));
         }
     });
+    if (!started)
+        return std::unexpected("Could not remove game files: " + started.error());
     return result.get();
 }
 
@@ -58,13 +61,16 @@ std::expected<void, std::string> remove_game_files(const LauncherFolders& folder
 
 std::expected<void, std::string> remove_everything(const LauncherFolders& folders,
                                                    const RunningCheck& running,
-                                                   const LauncherProgram& program) {
+                                                   const LauncherProgram& program,
+                                                   GameWorkLease& lease) {
     if (running())
         return std::unexpected(close_the_game);
 
     // The deletions report nothing: whatever cannot be removed stays as the attempt left it.
     if (platform::metadata_readable(folders.install_dir) && install_dir_deletable(folders))
         (void)platform::remove_tree(folders.install_dir);
+    // The lock file lies in the launcher's data folder, deleted next.
+    lease.release_folder_lock();
     if (folders.launcher_data_dir &&
         launcher_data_dir_deletable(*folders.launcher_data_dir, folders))
         (void)platform::remove_tree(*folders.launcher_data_dir);
@@ -93,7 +99,7 @@ std::expected<void, std::string> uninstall_game_in(const LauncherFolders& folder
     // A cut-short install left as it is would be restored into the folder after it is gone.
     if (auto settled = settle_install_folder(folders.install_dir); !settled)
         return std::unexpected(settled.error());
-    auto lease = begin_game_work(GameWork::uninstall);
+    auto lease = begin_install_folder_work(GameWork::uninstall, folders.install_dir);
     if (!lease)
         return std::unexpected(lease.error());
     auto r = remove_game_files(folders, running);
@@ -105,10 +111,10 @@ std::expected<void, std::string> uninstall_everything_in(const LauncherFolders& 
                                                          const RunningCheck& running,
                                                          const LauncherProgram& program) {
     (void)settle_install_folder(folders.install_dir); // its failures go unreported, as the rest
-    auto lease = begin_game_work(GameWork::uninstall);
+    auto lease = begin_install_folder_work(GameWork::uninstall, folders.install_dir);
     if (!lease)
         return std::unexpected(lease.error());
-    auto r = remove_everything(folders, running, program);
+    auto r = remove_everything(folders, running, program, *lease);
     lease->finish(r);
     return r;
 }

@@ -5,6 +5,7 @@
 #include "commands/game_builds/channel_pointer.hpp"
 #include "commands/game_builds/download/download_engine.hpp"
 #include "commands/game_builds/file_verify.hpp"
+#include "commands/game_builds/install/install_folder_lock.hpp"
 #include "commands/game_builds/install/install_journal.hpp"
 #include "commands/game_builds/install/owned_folders.hpp"
 #include "commands/game_builds/install/staged_install.hpp"
@@ -148,8 +149,9 @@ std::expected<std::string, std::string> download_steps(const UpdateContext& cont
 std::expected<std::string, std::string>
 run_download_update(const UpdateContext& context, const std::optional<std::string>& requested,
                     DownloadCounters& counters, const std::function<bool()>& game_running) {
-    // Two runs would share the staging folder and the counters: one at a time.
-    auto lease = begin_game_work(GameWork::download);
+    // Two runs would share the staging folder and the counters: one at a time, and no other
+    // launcher process at the folder meanwhile.
+    auto lease = begin_install_folder_work(GameWork::download, context.install_dir);
     if (!lease)
         return std::unexpected(lease.error());
     auto result = download_steps(context, requested, counters, game_running);

@@ -14,7 +14,7 @@ std::vector<CommandEntry> updates_command_entries() {
              },
              optional_text_arg("channel"))},
         {"get_installed_version", Runs::task,
-         [](const PageCall&) { return reply_text(get_installed_version()); }},
+         [](const PageCall&) { return reply_text(get_installed_version()); }, runtime::Lane::quick},
         {"download_update", Runs::task,
          taking(
              [](const std::optional<std::string>& channel) {
@@ -26,7 +26,8 @@ std::vector<CommandEntry> updates_command_entries() {
         {"get_download_progress", Runs::task,
          [](const PageCall&) {
              return reply_json(download_progress_to_ordered(get_download_progress()));
-         }},
+         },
+         runtime::Lane::quick},
     };
 }
 

@@ -1,5 +1,7 @@
 #include "commands/running/game_work_guard.hpp"
 
+#include "platform/files.hpp"
+
 #include <condition_variable>
 #include <deque>
 #include <fmt/format.h>
@@ -52,16 +54,33 @@ const Ended* find_ending(const GuardState& g, std::uint32_t run) {
     return nullptr;
 }
 
+// The work a lock file's note names; a note not (or not yet) written counts as a download, the
+// work that holds a folder longest.
+GameWork work_of_note(std::string_view note) {
+    for (GameWork work : {GameWork::uninstall, GameWork::install_path})
+        if (note == game_work_name(work))
+            return work;
+    return GameWork::download;
+}
+
 } // namespace
 
 GameWorkLease::GameWorkLease(GameWorkLease&& other) noexcept
-    : work_(other.work_), run_(other.run_), result_(std::move(other.result_)) {
+    : work_(other.work_), run_(other.run_), result_(std::move(other.result_)),
+      folder_lock_(std::move(other.folder_lock_)) {
     other.held_ = false;
+}
+
+void GameWorkLease::release_folder_lock() {
+    folder_lock_.reset();
 }
 
 GameWorkLease::~GameWorkLease() {
     if (!held_)
         return;
+    // The folder goes first: once this process's guard is free, its next work must find the
+    // folder free too.
+    folder_lock_.reset();
     auto& g = guard();
     {
         std::lock_guard hold(g.lock);
@@ -90,6 +109,26 @@ std::expected<GameWorkLease, std::string> begin_game_work(GameWork work) {
         return std::unexpected(refusal(g.running->work, work));
     g.running = RunningGameWork{work, ++g.last_run};
     return GameWorkLease(work, g.last_run);
+}
+
+std::expected<GameWorkLease, std::string> begin_game_work(GameWork work,
+                                                          const std::filesystem::path& lock_file) {
+    auto& g = guard();
+    std::lock_guard hold(g.lock);
+    if (g.running)
+        return std::unexpected(refusal(g.running->work, work));
+    if (lock_file.has_parent_path())
+        (void)platform::create_directories(lock_file.parent_path()); // the open reports it
+    auto folder = platform::try_lock_file(lock_file);
+    if (folder && !*folder)
+        return std::unexpected(refusal(work_of_note(platform::read_lock_note(lock_file)), work));
+    if (folder)
+        (void)(*folder)->write_note(game_work_name(work)); // only others' refusal texts need it
+    g.running = RunningGameWork{work, ++g.last_run};
+    GameWorkLease lease(work, g.last_run);
+    if (folder)
+        lease.folder_lock_ = std::move(**folder);
+    return lease;
 }
 
 std::optional<RunningGameWork> running_game_work() {

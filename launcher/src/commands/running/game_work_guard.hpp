@@ -3,10 +3,14 @@
 // the install folder until it ends; an uninstall deletes that folder; a change of the install
 // folder would send a running download's files to one folder and the status check to another.
 // Each piece of work gets a run number, so that a page that opens while it runs can follow it to
-// its end.
+// its end. Work on an install folder also holds that folder's lock file, which keeps out every
+// other launcher process and which the system drops when the holder ends, however it ends.
+
+#include "platform/file_lock.hpp"
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -46,17 +50,31 @@ class GameWorkLease {
     void finish(GameWorkResult result);
     void finish(const std::expected<void, std::string>& result);
 
+    // Lets other processes at the folder before the work ends (this process's guard stays), for
+    // work that is done with the folder and goes on to delete the lock file's own folder.
+    void release_folder_lock();
+
   private:
     friend std::expected<GameWorkLease, std::string> begin_game_work(GameWork work);
+    friend std::expected<GameWorkLease, std::string>
+    begin_game_work(GameWork work, const std::filesystem::path& lock_file);
     GameWorkLease(GameWork work, std::uint32_t run) : work_(work), run_(run) {}
     GameWork work_;
     std::uint32_t run_;
     std::optional<GameWorkResult> result_;
+    std::optional<platform::FileLock> folder_lock_;
     bool held_ = true;
 };
 
 // The process-wide guard: refuses any game work while another runs, with the texts above.
 std::expected<GameWorkLease, std::string> begin_game_work(GameWork work);
+
+// The same, and the lock file `lock_file` besides (its folder is made when missing): work that
+// another process holds is refused with the same texts, by the kind of work the holder wrote into
+// the file. When the file cannot be made or opened (the launcher's data folder is unusable), the
+// work goes on under this process's guard alone; its own steps report what is wrong there.
+std::expected<GameWorkLease, std::string> begin_game_work(GameWork work,
+                                                          const std::filesystem::path& lock_file);
 
 struct RunningGameWork {
     GameWork work;

@@ -7,12 +7,14 @@ namespace veltrane {
 std::vector<CommandEntry> settings_command_entries() {
     return {
         {"get_settings", Runs::task,
-         [](const PageCall&) { return reply_from(get_settings(), launcher_settings_to_ordered); }},
+         [](const PageCall&) { return reply_from(get_settings(), launcher_settings_to_ordered); },
+         runtime::Lane::quick},
         {"save_settings", Runs::task,
          taking(
              [](const LauncherSettings& settings) { return reply_from(save_settings(settings)); },
              record_arg<LauncherSettings>(
-                 "settings", [](const json::Value& v) { return launcher_settings_from_json(v); }))},
+                 "settings", [](const json::Value& v) { return launcher_settings_from_json(v); })),
+         runtime::Lane::quick},
     };
 }
 

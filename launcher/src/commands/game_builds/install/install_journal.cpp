@@ -1,5 +1,6 @@
 #include "commands/game_builds/install/install_journal.hpp"
 
+#include "commands/game_builds/install/install_folder_lock.hpp"
 #include "commands/game_builds/install/owned_folders.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
 #include "commands/running/game_work_guard.hpp"
@@ -212,7 +213,8 @@ std::expected<void, std::string> settle_install_folder(const fs::path& install_d
     std::lock_guard lock(one_at_a_time);
     if (owned_folder_state(rollback_folder_for(install_dir)) != FolderState::owned)
         return {}; // nothing of the launcher's, or a player's folder that only an update refuses
-    auto lease = begin_game_work(GameWork::download);
+    // Work under way here or in another launcher process owns the folders: it is read as it is.
+    auto lease = begin_install_folder_work(GameWork::download, install_dir);
     if (!lease)
         return {};
     return recover_interrupted_install(install_dir);
