@@ -307,9 +307,10 @@ TEST_F(DownloadTest, TheFirstFailureInPlanOrderIsReported) {
 TEST_F(DownloadTest, AtMostFourTransfersAtOnceAndTheRestIsCancelledAfterAFailure) {
     std::vector<SampleFile> files;
     files.reserve(12);
+    // fmt::format: GCC 12 takes "f" + std::to_string(i) here for an overflow in Release builds.
     for (int i = 0; i < 12; ++i)
         files.push_back(
-            {"f" + std::to_string(i), std::string(std::size_t{64} * 1024, 'x'), i % 2 == 0, ""});
+            {fmt::format("f{}", i), std::string(std::size_t{64} * 1024, 'x'), i % 2 == 0, ""});
     auto m = cdn.publish("stable", "1.0.0", files);
     for (const auto& f : m.files)
         cdn.set_fault("/stable/1.0.0/" + f.download_url, Fault{.chunk_delay = 40ms});
