@@ -98,7 +98,7 @@ after(async () => {
 async function openPage(overrides = {}, viewport = { width: 1280, height: 800 }) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
-  page.setDefaultTimeout(10_000);
+  page.setDefaultTimeout(30_000); // a guard against a hang: the page answers in well under a second
   const problems = [];
   page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
   // Fonts, styles and scripts all come from the page's own files: nothing leaves its origin.

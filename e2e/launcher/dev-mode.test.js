@@ -38,7 +38,7 @@ describe('development mode', { skip: launcherMissing() ?? false, timeout: 180_00
     await typeInto(launcher, 'input[type="email"]', 'tester@dev.local');
     await typeInto(launcher, 'input[type="password"]', 'anything-goes');
     await clickButton(launcher, 'COME ABOARD');
-    await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText", { timeoutMs: 20_000, what: 'the home view' });
+    await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText", { what: 'the home view' });
     assert.equal(await launcher.execute("return document.querySelector('[data-testid=commander-name]').innerText"), 'DEV COMMANDER');
     await waitForText(launcher, 'DEPLOY');
     await screenshot(launcher, 'launcher-dev-home');
@@ -48,7 +48,7 @@ describe('development mode', { skip: launcherMissing() ?? false, timeout: 180_00
   step('signs out locally', async () => {
     await clickButton(launcher, 'SETTINGS', { within: '.home-screen' });
     await clickButton(launcher, 'LOG OUT');
-    await waitForText(launcher, 'COME ABOARD', 20_000);
+    await waitForText(launcher, 'COME ABOARD');
     assert.deepEqual(signInCalls(), []);
   });
 });

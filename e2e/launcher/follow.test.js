@@ -107,7 +107,7 @@ describe('a download the page loses sight of', { skip: launcherMissing() ?? fals
     await waitFor(launcher, "return !window.__oldPage && !!document.querySelector('.launch-button-wrap')", { timeoutMs: 30_000, what: 'the home view of the reloaded page' });
     const first = await figures();
     assert.equal(first.state, 'installing', `the reloaded page shows the running download: ${JSON.stringify(first)}`);
-    await waitFor(launcher, "return parseInt(document.querySelector('[data-testid=launch-percent]')?.innerText ?? '0', 10) > 0", { timeoutMs: 5_000, what: 'the percentage after the reload' });
+    await waitFor(launcher, "return parseInt(document.querySelector('[data-testid=launch-percent]')?.innerText ?? '0', 10) > 0", { what: 'the percentage after the reload' });
     await screenshot(launcher, 'follow-reloaded', 0);
     const done = 'Game installed. Ready to engage.';
     await watchForText(launcher, done);

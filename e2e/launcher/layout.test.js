@@ -133,7 +133,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
       what: `a ${sizeName(size)} window`,
     });
   };
-  const waitForState = (state, timeoutMs = 15_000) =>
+  const waitForState = (state, timeoutMs = 30_000) =>
     waitFor(launcher, "return document.querySelector('.launch-button-wrap')?.dataset.state === arguments[0]", {
       args: [state],
       timeoutMs,
@@ -228,7 +228,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     await resize(SIZES[0]);
     await typeInto(launcher, 'input[type="password"]', PLAYER.password);
     await clickButton(launcher, 'COME ABOARD');
-    await waitForState('not_installed', 20_000);
+    await waitForState('not_installed');
     await whenInteractable(async () => launcher.click(await launcher.find('css selector', '.launch-button')));
     await waitFor(launcher, "return parseInt(document.querySelector('[data-testid=launch-percent]')?.innerText ?? '0', 10) > 0", {
       what: 'download progress',
@@ -257,7 +257,7 @@ describe('the window at both sizes', { skip: launcherMissing() ?? false, timeout
     const deadline = Date.now() + 30_000;
     while (!existsSync(record()) && Date.now() < deadline) await sleep(100);
     gamePid = (await readStandinRecord(record())).pid;
-    await waitForState('running', 12_000);
+    await waitForState('running');
     await atBothSizes('in-flight', async () => {
       await waitForText(launcher, 'IN FLIGHT');
     });

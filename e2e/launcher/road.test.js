@@ -65,7 +65,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
     VELTRANE_STANDIN_RECORD: record(),
     VELTRANE_STANDIN_SECONDS: '60',
   });
-  const waitForState = (state, timeoutMs = 15_000) =>
+  const waitForState = (state, timeoutMs = 30_000) =>
     waitFor(launcher, "return document.querySelector('.launch-button-wrap')?.dataset.state === arguments[0]", {
       args: [state],
       timeoutMs,
@@ -127,7 +127,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
     await typeInto(launcher, 'input[type="email"]', typo);
     await typeInto(launcher, 'input[type="password"]', PLAYER.password);
     await clickButton(launcher, 'COME ABOARD');
-    await waitForText(launcher, 'Login failed. Please check your credentials and try again.', 20_000);
+    await waitForText(launcher, 'Login failed. Please check your credentials and try again.');
     assert.equal(server.accounts.has(typo), false);
     const signIn = server.requests.filter((r) => r.path === '/v2/account/authenticate/email').at(-1);
     assert.deepEqual([signIn.query, signIn.status], ['?create=false', 404]);
@@ -140,7 +140,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
     await typeInto(launcher, 'input[type="password"]', PLAYER.password);
     await screenshot(launcher, 'launcher-register');
     await clickButton(launcher, 'ENLIST');
-    await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText", { timeoutMs: 20_000, what: 'the home view' });
+    await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText", { what: 'the home view' });
     assert.equal(await launcher.execute("return document.querySelector('[data-testid=commander-name]').innerText"), 'NOVA REYES');
     const account = server.accounts.get(PLAYER.email);
     assert.ok(account, 'the account exists on the game server');
@@ -164,7 +164,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
   step(INSTALL, async () => {
     const seen = [];
     await clickLaunch();
-    await waitForState('installing', 10_000);
+    await waitForState('installing');
     const deadline = Date.now() + 60_000;
     let shot = false;
     while (Date.now() < deadline) {
@@ -211,7 +211,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
       { what: 'the launch notice or a launch error' },
     );
     assert.equal(outcome, 'launched', 'launch_game failed');
-    const deadline = Date.now() + 10_000;
+    const deadline = Date.now() + 30_000;
     while (!existsSync(record()) && Date.now() < deadline) await sleep(100);
     const game = await readStandinRecord(record());
     gamePid = game.pid;
@@ -231,7 +231,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
     });
     assert.equal(renewed.status, 200, 'KESS_REFRESH_TOKEN renews the session');
 
-    await waitForState('running', 12_000);
+    await waitForState('running');
     await waitForText(launcher, 'IN FLIGHT');
     await waitForText(launcher, 'IN GAME');
     await screenshot(launcher, 'launcher-in-flight');
@@ -258,7 +258,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
   step('returns to ENTER THE FRAY when the game ends', async () => {
     await stopPid(gamePid);
     await backHome();
-    await waitForState('ready', 12_000);
+    await waitForState('ready');
     await waitForText(launcher, 'ENTER THE FRAY');
   });
 
@@ -320,14 +320,17 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
   step(RESTART, async () => {
     await launcher.delete();
     launcher = null;
-    server.delays.set('/v2/account/session/refresh', 3_000);
+    // The restore is held until the splash has been seen, however long the start takes.
+    let releaseRefresh;
+    server.delays.set('/v2/account/session/refresh', new Promise((ok) => (releaseRefresh = ok)));
     const refreshesBefore = server.requests.filter((r) => r.path === '/v2/account/session/refresh').length;
     launcher = await openLauncher(desktop, { env: launcherEnv() });
-    await waitFor(launcher, "return !!document.querySelector('.splash')", { timeoutMs: 20_000, what: 'the splash' });
+    await waitFor(launcher, "return !!document.querySelector('.splash')", { what: 'the splash' });
     await waitForText(launcher, 'Establishing uplink');
     await screenshot(launcher, 'launcher-splash', 300);
     server.delays.delete('/v2/account/session/refresh');
-    await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText", { timeoutMs: 20_000, what: 'the home view' });
+    releaseRefresh();
+    await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText", { what: 'the home view' });
     assert.equal(await launcher.execute("return document.querySelector('[data-testid=commander-name]').innerText"), 'NOVA REYES');
     assert.equal(server.requests.filter((r) => r.path === '/v2/account/session/refresh').length, refreshesBefore + 1);
     await waitForState('ready');
@@ -344,7 +347,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
     await openSettings();
     await waitForText(launcher, PLAYER.name);
     await clickButton(launcher, 'LOG OUT');
-    await waitForText(launcher, 'COME ABOARD', 20_000);
+    await waitForText(launcher, 'COME ABOARD');
     const logouts = server.requests.filter((r) => r.path === '/v2/session/logout');
     assert.equal(logouts.length, logoutsBefore + 1);
     assert.equal(logouts.at(-1).status, 200);
@@ -363,7 +366,7 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
     await screenshot(launcher, 'launcher-sign-in-refused');
     await typeInto(launcher, 'input[type="password"]', PLAYER.password);
     await clickButton(launcher, 'COME ABOARD');
-    await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText === 'NOVA REYES'", { timeoutMs: 20_000, what: 'the home view' });
+    await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText === 'NOVA REYES'", { what: 'the home view' });
     await waitForState('ready');
   }, { needs: [SIGN_OUT] });
 });

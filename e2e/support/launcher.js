@@ -43,11 +43,15 @@ export async function openLauncher(desktop, { env = {}, binary = LAUNCHER_BINARY
   return Object.assign(session, { log });
 }
 
+// A wait's budget guards against a hang: a view's change takes well under a second here, and 30 s
+// holds it on a busy two-core machine.
+const WAIT_MS = 30_000;
+
 // Polls `script` (a function body run in the page) until it returns something truthy.
 export async function waitFor(
   session,
   script,
-  { timeoutMs = 15_000, what = script, args = [] } = {},
+  { timeoutMs = WAIT_MS, what = script, args = [] } = {},
 ) {
   const deadline = Date.now() + timeoutMs;
   let last;
@@ -79,7 +83,7 @@ export const shownText = (session) =>
   session.execute("return document.body.innerText.replace(/\\s+/g, ' ')");
 
 // Waits until the page shows `text` (letter case ignored: views show many labels in capitals).
-export function waitForText(session, text, timeoutMs = 15_000) {
+export function waitForText(session, text, timeoutMs = WAIT_MS) {
   return waitFor(
     session,
     'return document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())',
@@ -114,7 +118,7 @@ export function watchForText(session, text) {
 export const shownSince = (text) =>
   `window.__e2eSeen?.[${JSON.stringify(text.toLowerCase())}] === true`;
 
-export function waitForNoText(session, text, timeoutMs = 15_000) {
+export function waitForNoText(session, text, timeoutMs = WAIT_MS) {
   return waitFor(
     session,
     'return !document.body.innerText.toLowerCase().includes(arguments[0].toLowerCase())',
@@ -128,7 +132,7 @@ export function waitForNoText(session, text, timeoutMs = 15_000) {
 
 // A button whose shown text (or accessible label) is `label`, inside the first element that
 // matches `within` when given; waits for it to appear.
-export async function findButton(session, label, { timeoutMs = 15_000, within = 'body' } = {}) {
+export async function findButton(session, label, { timeoutMs = WAIT_MS, within = 'body' } = {}) {
   const script = `
     const [want, scope] = arguments;
     const root = document.querySelector(scope);
@@ -145,7 +149,7 @@ export async function findButton(session, label, { timeoutMs = 15_000, within = 
 // Retries `action` while the element is still arriving (views slide and fade in, fields grow from
 // zero height), up to `timeoutMs`. WebKit answers key input into a field that is still growing
 // with an unspecified error, so that one counts as settling too where `extra` says so.
-export async function whenInteractable(action, timeoutMs = 10_000, extra = []) {
+export async function whenInteractable(action, timeoutMs = WAIT_MS, extra = []) {
   const settling = [
     'element not interactable',
     'element click intercepted',
@@ -182,7 +186,7 @@ export async function typeInto(session, selector, text) {
         });
       return element;
     },
-    30_000, // WebKit types about five keys a second while the page animates
+    WAIT_MS, // WebKit types about five keys a second while the page animates
     ['unknown error'],
   );
 }

@@ -194,10 +194,12 @@ TEST(SignOut, EndsWhateverTheServerDoes) {
     nowhere.nakama_url = "http://127.0.0.1:1";
     logout(nowhere, http::make_client(), "tok");
 
+    // Held until the server stops; the client gives up after 3 s, long after the server has
+    // read the request (a loopback read takes milliseconds).
     auto silent = test::scripted(200, "{}");
-    silent.delay = std::chrono::milliseconds(3000);
+    silent.delay = std::chrono::minutes(1);
     server.script("POST", "/v2/session/logout", silent);
-    logout(server.config(), http::make_client({std::chrono::milliseconds(300)}), "tok");
+    logout(server.config(), http::make_client({std::chrono::milliseconds(3000)}), "tok");
     EXPECT_EQ(server.requests().size(), 2u);
     logout(server.config(), std::unexpected("Failed to build HTTP client"), "tok");
 }

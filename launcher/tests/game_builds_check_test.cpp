@@ -24,10 +24,16 @@ const std::vector<SampleFile> sample_files = {
     {"data/b.pak", "bbbb", false, ""},
 };
 
+// `never`: a reply held until the fixture stops; held_reply_limits end the wait for it, and
+// the pointer before a held manifest still arrives within them (a loopback answer takes
+// milliseconds, 5 s holds on a busy machine).
+constexpr std::chrono::milliseconds never = std::chrono::hours(1);
+constexpr http::Timeouts held_reply_limits{5000ms, 5000ms};
+
 struct CheckTest : ::testing::Test {
     CdnFixture cdn;
     test::TempFolder install;
-    UpdateContext context{cdn.cdn_url(), *http::make_client({1000ms, 1000ms}), install.path()};
+    UpdateContext context{cdn.cdn_url(), *http::make_client(), install.path()};
 
     void install_manifest(const BuildManifest& m) {
         test::write_text(install.path() / "installed_manifest.json", build_manifest_to_json(m));
@@ -191,7 +197,7 @@ TEST_P(ManifestCap, TenMebibytesAreTheLimitAnnouncedOrReceived) {
     cdn.put("/stable/2.0.0/manifest.json", text);
     if (c.chunked)
         cdn.set_fault("/stable/2.0.0/manifest.json", Fault{.chunked = true});
-    context.client = *http::make_client({10000ms, 1000ms});
+    context.client = *http::make_client();
     auto r = fetch_manifest(context.client, cdn.cdn_url() + "/stable/2.0.0/manifest.json");
     if (c.ok) {
         ASSERT_TRUE(r) << r.error();
@@ -211,6 +217,7 @@ struct FailCase {
     const char* name;
     std::function<void(CdnFixture&)> arrange;
     std::string error_prefix;
+    bool held = false; // a reply never comes: the client has held_reply_limits
 };
 void PrintTo(const FailCase& c, std::ostream* os) {
     *os << c.name;
@@ -221,6 +228,8 @@ class CheckFailure : public CheckTest, public ::testing::WithParamInterface<Fail
 TEST_P(CheckFailure, FailsWithTheStepsMessage) {
     cdn.publish("stable", "2.0.0", sample_files);
     GetParam().arrange(cdn);
+    if (GetParam().held)
+        context.client = *http::make_client(held_reply_limits);
     auto info = check_updates(context, "stable");
     ASSERT_FALSE(info);
     EXPECT_EQ(info.error().substr(0, GetParam().error_prefix.size()), GetParam().error_prefix)
@@ -259,25 +268,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{
             "PointerStalls",
             [](CdnFixture& c) { c.set_fault("/stable/latest.json", Fault{.stall_body = true}); },
-            "Parse error: "},
+            "Parse error: ", true},
         FailCase{
             "PointerLate",
-            [](CdnFixture& c) { c.set_fault("/stable/latest.json", Fault{.head_delay = 3000ms}); },
-            "Network error: "},
+            [](CdnFixture& c) { c.set_fault("/stable/latest.json", Fault{.head_delay = never}); },
+            "Network error: ", true},
         FailCase{
             "ManifestStatus",
             [](CdnFixture& c) { c.set_fault("/stable/2.0.0/manifest.json", Fault{.status = 500}); },
             "Manifest fetch failed (HTTP 500 Internal Server Error)"},
         FailCase{"ManifestLate",
                  [](CdnFixture& c) {
-                     c.set_fault("/stable/2.0.0/manifest.json", Fault{.head_delay = 3000ms});
+                     c.set_fault("/stable/2.0.0/manifest.json", Fault{.head_delay = never});
                  },
-                 "Manifest fetch error: "},
+                 "Manifest fetch error: ", true},
         FailCase{"ManifestStalls",
                  [](CdnFixture& c) {
                      c.set_fault("/stable/2.0.0/manifest.json", Fault{.stall_body = true});
                  },
-                 "Manifest read error: "},
+                 "Manifest read error: ", true},
         FailCase{"ManifestCut",
                  [](CdnFixture& c) {
                      c.set_fault("/stable/2.0.0/manifest.json", Fault{.cut_body = true});
@@ -319,8 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckNetwork, NoServerIsANetworkError) {
     test::TempFolder install;
-    UpdateContext context{"http://127.0.0.1:1", *http::make_client({1000ms, 1000ms}),
-                          install.path()};
+    UpdateContext context{"http://127.0.0.1:1", *http::make_client(), install.path()};
     auto info = check_updates(context, "stable");
     ASSERT_FALSE(info);
     EXPECT_TRUE(info.error().starts_with("Network error: ")) << info.error();
@@ -335,7 +343,7 @@ TEST(CheckNetwork, AHeaderThatLooksLikeAStatusLineIsAHeader) {
             {{"HTTP/x", "200"}});
     });
     test::TempFolder install;
-    UpdateContext context{server.base_url(), *http::make_client({1000ms, 1000ms}), install.path()};
+    UpdateContext context{server.base_url(), *http::make_client(), install.path()};
     auto info = check_updates(context, "stable");
     ASSERT_FALSE(info);
     EXPECT_EQ(info.error(), "Failed to check updates (HTTP 404 Not Found)");

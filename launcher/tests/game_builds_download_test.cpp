@@ -60,7 +60,7 @@ struct DownloadTest : ::testing::Test {
     CdnFixture cdn;
     test::TempFolder root;
     std::filesystem::path install = root.path() / "Game";
-    UpdateContext context{cdn.cdn_url(), *http::make_client({1000ms, 1000ms}), install};
+    UpdateContext context{cdn.cdn_url(), *http::make_client(), install};
     DownloadCounters counters;
     bool running = false;
 
@@ -204,6 +204,9 @@ TEST_P(DownloadFault, FailsWithTheFilesMessageAndLeavesTheInstallAsItWas) {
     if (GetParam().damage)
         cdn.damage(target);
     cdn.set_fault(target, GetParam().fault);
+    // A file whose head or body is held ends by the head and stall limits, 5 s (a loopback answer
+    // takes milliseconds); the pointer and the manifest get the launcher's own limits.
+    context.client = *http::make_client({30000ms, 10000ms, 5000ms, 5000ms});
     auto r = run();
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with(GetParam().error_prefix)) << r.error();
@@ -216,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"Missing", Fault{.status = 404}, false,
                   "Download error: Download failed for data/a.pak (HTTP 404 Not Found)"},
-        FaultCase{"NoHeadInTime", Fault{.head_delay = 3000ms}, false,
+        FaultCase{"NoHeadInTime", Fault{.head_delay = std::chrono::hours(1)}, false,
                   "Download error: Download error for data/a.pak: "},
         FaultCase{"BodyStalls", Fault{.stall_body = true}, false,
                   "Download error: Stream error for data/a.pak: "},
@@ -229,8 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A game file has no whole-request limit: it gets the head limit to answer, and then fails only
-// when no body byte has come for the stall limit. The client's whole-request limit (1 s) still
-// bounds the pointer and the manifest.
+// when no body byte has come for the stall limit. The client's whole-request limit (5 s) still
+// bounds the pointer and the manifest. The steady file's pauses are a tenth of the stall limit,
+// and the limits hold a loopback answer (milliseconds) on a busy machine.
 struct StallCase {
     const char* name;
     Fault fault;
@@ -242,7 +246,7 @@ void PrintTo(const StallCase& c, std::ostream* os) {
 
 class StallRule : public DownloadTest, public ::testing::WithParamInterface<StallCase> {
   protected:
-    StallRule() { context.client = *http::make_client({1000ms, 1000ms, 500ms, 500ms}); }
+    StallRule() { context.client = *http::make_client({5000ms, 10000ms, 3000ms, 3000ms}); }
 };
 
 TEST_P(StallRule, BoundsAGameFileByTheTimeWithoutData) {
@@ -255,26 +259,26 @@ TEST_P(StallRule, BoundsAGameFileByTheTimeWithoutData) {
     auto elapsed = std::chrono::steady_clock::now() - start;
     if (!GetParam().error) {
         ASSERT_TRUE(r) << r.error();
-        EXPECT_GT(elapsed, 1000ms); // longer than the whole-request limit
+        EXPECT_GT(elapsed, 5000ms); // longer than the whole-request limit
         EXPECT_EQ(test::tree_of(install), expected_tree(files, m));
         return;
     }
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), GetParam().error);
-    EXPECT_GE(elapsed, 500ms);
+    EXPECT_GE(elapsed, 3000ms);
     EXPECT_FALSE(any_temp_file(root.path() / "staging"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, StallRule,
     ::testing::Values(
-        // 25 pieces of 16 KiB, 60 ms apart: about 1.5 s in all.
-        StallCase{"SlowButSteady", Fault{.chunk_delay = 60ms}, nullptr},
+        // 25 pieces of 16 KiB, 300 ms apart: about 7.5 s in all.
+        StallCase{"SlowButSteady", Fault{.chunk_delay = 300ms}, nullptr},
         StallCase{"StopsMidBody", Fault{.stall_body = true},
-                  "Download error: Stream error for big.pak: Transfer stalled: no data for 0.5 s, "
+                  "Download error: Stream error for big.pak: Transfer stalled: no data for 3 s, "
                   "204800 of 409600 bytes received"},
-        StallCase{"NeverAnswers", Fault{.head_delay = 20000ms},
-                  "Download error: Download error for big.pak: Timed out after 0.5 s waiting for "
+        StallCase{"NeverAnswers", Fault{.head_delay = std::chrono::hours(1)},
+                  "Download error: Download error for big.pak: Timed out after 3 s waiting for "
                   "the response head"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -308,9 +312,10 @@ TEST_F(DownloadTest, TheFirstFailureInPlanOrderIsReported) {
 TEST_F(DownloadTest, AtMostFourTransfersAtOnceAndTheRestIsCancelledAfterAFailure) {
     std::vector<SampleFile> files;
     files.reserve(12);
+    // fmt::format: GCC 12 takes "f" + std::to_string(i) here for an overflow in Release builds.
     for (int i = 0; i < 12; ++i)
         files.push_back(
-            {"f" + std::to_string(i), std::string(std::size_t{64} * 1024, 'x'), i % 2 == 0, ""});
+            {fmt::format("f{}", i), std::string(std::size_t{64} * 1024, 'x'), i % 2 == 0, ""});
     auto m = cdn.publish("stable", "1.0.0", files);
     for (const auto& f : m.files)
         cdn.set_fault("/stable/1.0.0/" + f.download_url, Fault{.chunk_delay = 40ms});
@@ -673,20 +678,22 @@ INSTANTIATE_TEST_SUITE_P(
 // A body is written in pieces, but what has arrived does not wait for the rest: during a pause
 // in the body, the bytes before it are written and counted.
 TEST_F(DownloadTest, TheBytesBeforeAPauseInTheBodyAreWrittenDuringIt) {
-    context.client = *http::make_client({1000ms, 1000ms, 1000ms, 1500ms});
+    // The pause lasts the stall limit, 5 s: the bytes before it are written within milliseconds.
+    context.client = *http::make_client({30000ms, 10000ms, 30000ms, 5000ms});
     const std::vector<SampleFile> files = {
         {"big.pak", std::string(std::size_t{400} * 1024, 'z'), false, ""}};
     auto m = cdn.publish("stable", "1.0.0", files);
     cdn.set_fault("/stable/1.0.0/" + m.files[0].download_url, Fault{.stall_body = true});
     auto done = std::async(std::launch::async, [this] { return run(); });
-    auto deadline = std::chrono::steady_clock::now() + 1000ms; // within the pause
-    while (counters.downloaded_bytes.load() < 204800 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    while (counters.downloaded_bytes.load() < 204800 &&
+           done.wait_for(5ms) == std::future_status::timeout)
+        ;
     EXPECT_EQ(counters.downloaded_bytes.load(), 204800u);
+    EXPECT_EQ(done.wait_for(0ms), std::future_status::timeout); // still within the pause
     auto r = done.get();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Download error: Stream error for big.pak: Transfer stalled: no data for "
-                         "1.5 s, 204800 of 409600 bytes received");
+                         "5 s, 204800 of 409600 bytes received");
 }
 
 // A decoder goes back to the shelf after any stream, finished or not, and decodes the next one

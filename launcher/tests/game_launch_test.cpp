@@ -22,10 +22,10 @@ constexpr const char* game_variables[] = {
     "KESS_AUTH_TOKEN", "KESS_REFRESH_TOKEN", "KESS_NAKAMA_HOST",      "KESS_NAKAMA_PORT",
     "KESS_NAKAMA_KEY", "KESS_HUB_ADDRESS",   "KESS_TOLVANE_ENDPOINT", "KESS_TOLVANE_KEY"};
 
-http::Timeouts short_timeouts() {
+// The launcher's own limit for the hub address (a stalled answer ends by it).
+http::Timeouts hub_timeouts() {
     http::Timeouts t;
-    t.total = 400ms;
-    t.connect = 400ms;
+    t.total = std::chrono::seconds(hub_fetch_timeout_secs);
     return t;
 }
 
@@ -36,7 +36,7 @@ class FixtureCdn {
         server_.server().Get("/cdn/playtest/hub.json",
                              [this](const httplib::Request&, httplib::Response& res) {
                                  if (stall_) {
-                                     for (int i = 0; i < 250 && !released_; ++i)
+                                     for (int i = 0; i < 3000 && !released_; ++i)
                                          std::this_thread::sleep_for(20ms);
                                  }
                                  res.status = status_;
@@ -97,7 +97,7 @@ TEST_P(HubAddress, ComesFromTheCdnOrFallsBackToTheConfiguredOne) {
     LauncherConfig config;
     config.cdn_url = cdn.cdn_url();
     config.hub_address = c.configured;
-    EXPECT_EQ(resolve_hub_address(config, short_timeouts()), c.expected);
+    EXPECT_EQ(resolve_hub_address(config, hub_timeouts()), c.expected);
     // The fixture records a request after its answer has gone out: wait for the record.
     if (!c.stall) {
         EXPECT_TRUE(test::wait_until([&] { return !cdn.requests().empty(); }));
@@ -135,7 +135,7 @@ TEST(HubFetch, UnreachableCdnFallsBack) {
     LauncherConfig config;
     config.cdn_url = "http://127.0.0.1:1/cdn";
     config.hub_address = "cfg";
-    EXPECT_EQ(resolve_hub_address(config, short_timeouts()), "cfg");
+    EXPECT_EQ(resolve_hub_address(config, hub_timeouts()), "cfg");
 }
 
 struct EnvCase {
@@ -204,7 +204,7 @@ TEST_F(LaunchGame, StartsTheGameWithExactlyItsVariablesAndTheRunningTestSeesIt) 
     test::place_standin(install);
     cdn.answer(200, R"({"hub_address":"  cdn-hub:7777 "})");
     test::set_env("STANDIN_INHERITED", "kept");
-    auto r = launch_game_in(install, config, short_timeouts(), "access token", "");
+    auto r = launch_game_in(install, config, hub_timeouts(), "access token", "");
     ASSERT_TRUE(r) << r.error();
 
     auto records = watch.wait_for(1);
@@ -238,7 +238,7 @@ TEST_F(LaunchGame, WithoutAHubAnywhereTheVariableIsNotSet) {
     cdn.answer(404, "");
     config.hub_address = "  ";
     config.tolvane_key = "";
-    ASSERT_TRUE(launch_game_in(install, config, short_timeouts(), "a", "r"));
+    ASSERT_TRUE(launch_game_in(install, config, hub_timeouts(), "a", "r"));
     auto records = watch.wait_for(1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].env.contains("KESS_HUB_ADDRESS"));
@@ -249,13 +249,13 @@ TEST_F(LaunchGame, WithoutAHubAnywhereTheVariableIsNotSet) {
 
 TEST_F(LaunchGame, EveryCallStartsAnotherInstance) {
     test::place_standin(install);
-    ASSERT_TRUE(launch_game_in(install, config, short_timeouts(), "a", "r"));
-    ASSERT_TRUE(launch_game_in(install, config, short_timeouts(), "a", "r"));
+    ASSERT_TRUE(launch_game_in(install, config, hub_timeouts(), "a", "r"));
+    ASSERT_TRUE(launch_game_in(install, config, hub_timeouts(), "a", "r"));
     EXPECT_EQ(watch.wait_for(2).size(), 2u);
 }
 
 TEST_F(LaunchGame, NotInstalledFailsWithoutAskingTheCdn) {
-    auto r = launch_game_in(install, config, short_timeouts(), "a", "r");
+    auto r = launch_game_in(install, config, hub_timeouts(), "a", "r");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Game not installed. Please download first.");
     EXPECT_TRUE(cdn.requests().empty());
@@ -263,7 +263,7 @@ TEST_F(LaunchGame, NotInstalledFailsWithoutAskingTheCdn) {
 
 TEST_F(LaunchGame, AFolderNamedLikeTheGameCannotBeStarted) {
     fs::create_directories(install / "Veltrane.exe");
-    auto r = launch_game_in(install, config, short_timeouts(), "a", "r");
+    auto r = launch_game_in(install, config, hub_timeouts(), "a", "r");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(),
               "Failed to launch game: " + test::folder_start_error(install / "Veltrane.exe"));

@@ -71,8 +71,10 @@ TEST(GameWorkGuard, ARunningDownloadRefusesOtherWorkAndIsFollowedToItsEnd) {
                          {{"Veltrane.exe", "game v1", false, ""},
                           {"data/big.pak", std::string(std::size_t{256} * 1024, 'b'), false, ""}});
     auto slow = "/stable/1.0.0/" + m.files[1].download_url;
-    cdn.set_fault(slow, test::Fault{.chunk_delay = 25ms}); // about 0.4 s for the body
-    UpdateContext context{cdn.cdn_url(), *http::make_client({5000ms, 2000ms}), install};
+    // About 3 s for the body: the run is still going through the checks below, which take
+    // milliseconds.
+    cdn.set_fault(slow, test::Fault{.chunk_delay = 200ms});
+    UpdateContext context{cdn.cdn_url(), *http::make_client(), install};
     DownloadCounters counters;
 
     LauncherFolders folders;

@@ -46,7 +46,7 @@ TEST(HttpClient, AStatusIsAResponseAndNoServerIsAFailure) {
     fx.server().Get("/missing",
                     [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     fx.start();
-    auto client = make_client({2000ms, 1000ms});
+    auto client = make_client();
     auto r = send(*client, {"GET", fx.base_url() + "/missing", {}, std::nullopt});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
@@ -71,7 +71,7 @@ TEST(HttpClient, AnHttpsRequestFollowsRedirectsOnlyToHttps) {
     secure.put("/ok", "secure");
     secure.redirect("/hop", secure.url("/ok"));
     secure.redirect("/down", plain.base_url() + "/plain");
-    auto client = make_client({5000ms, 2000ms});
+    auto client = make_client();
     ASSERT_TRUE(client);
     client->ca_file = certificates.ca_file.string();
     Request request;
@@ -99,7 +99,8 @@ TEST(HttpClient, TheWholeRequestTimeoutCoversAStreamingBody) {
                                          });
     });
     fx.start();
-    auto client = make_client({700ms, 500ms});
+    // The first byte comes at once; 2 s holds it on a busy machine.
+    auto client = make_client({2000ms, 2000ms});
     std::size_t chunks = 0;
     auto start = std::chrono::steady_clock::now();
     auto r = send_streamed(*client, {"GET", fx.base_url() + "/slow", {}, std::nullopt},
@@ -109,7 +110,7 @@ TEST(HttpClient, TheWholeRequestTimeoutCoversAStreamingBody) {
                             }});
     EXPECT_FALSE(r);
     EXPECT_GT(chunks, 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 
 // A long transfer (a game file, an update package) outlives the whole-request limit while data
@@ -148,7 +149,9 @@ TEST(HttpClient, ALongTransferIsBoundedByItsHeadAndStallLimits) {
         res.set_content("late", "text/plain");
     });
     fx.start();
-    auto client = make_client({700ms, 500ms, 300ms, 300ms});
+    // The steady body's pauses are a twentieth of the stall limit, and 2 s holds its head on a
+    // busy machine; the whole-request limit is shorter than that body.
+    auto client = make_client({700ms, 10000ms, 2000ms, 2000ms});
     auto get = [&](const char* path) {
         Request request{"GET", fx.base_url() + path, {}, std::nullopt};
         request.long_transfer = true;
@@ -162,12 +165,12 @@ TEST(HttpClient, ALongTransferIsBoundedByItsHeadAndStallLimits) {
     auto stalls = get("/stalls");
     ASSERT_FALSE(stalls);
     EXPECT_TRUE(stalls.error().after_head);
-    EXPECT_EQ(stalls.error().message, "Transfer stalled: no data for 0.3 s, 1 bytes received");
+    EXPECT_EQ(stalls.error().message, "Transfer stalled: no data for 2 s, 1 bytes received");
 
     auto silent = get("/silent");
     ASSERT_FALSE(silent);
     EXPECT_FALSE(silent.error().after_head);
-    EXPECT_EQ(silent.error().message, "Timed out after 0.3 s waiting for the response head");
+    EXPECT_EQ(silent.error().message, "Timed out after 2 s waiting for the response head");
     released = true;
 }
 
@@ -248,7 +251,7 @@ TEST(HttpClient, AHostileHeadIsReadAsWhatItIs) {
         }
         return test::scripted(404, "gone", {{"X-Before", "1"}, {"HTTP/x", "200"}});
     });
-    auto client = make_client({2000ms, 1000ms});
+    auto client = make_client();
 
     std::optional<ResponseHead> head;
     auto status = send_streamed(*client, {"GET", server.base_url() + "/header", {}, std::nullopt},

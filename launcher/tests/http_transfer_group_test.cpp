@@ -13,14 +13,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A server whose "/held" answers only once released, beside quick answers.
+// A server whose "/held" answers only once released (bounded by a minute), beside quick answers.
 struct Served {
     std::atomic<bool> released = false;
     test::FixtureServer fx;
 
     Served() {
         fx.server().Get("/held", [this](const httplib::Request&, httplib::Response& res) {
-            for (auto end = Clock::now() + 10s; !released && Clock::now() < end;)
+            for (auto end = Clock::now() + 60s; !released && Clock::now() < end;)
                 std::this_thread::sleep_for(5ms);
             res.set_content("late", "text/plain");
         });
@@ -35,9 +35,9 @@ struct Served {
     Request get(const char* path) const { return {"GET", fx.base_url() + path, {}, std::nullopt}; }
 };
 
-// Drives the group until `done` holds (bounded).
+// Drives the group until `done` holds (bounded: longer than a request's own limit).
 template <class Done> bool drive(TransferGroup& group, Done done) {
-    for (auto end = Clock::now() + 10s; Clock::now() < end;) {
+    for (auto end = Clock::now() + 60s; Clock::now() < end;) {
         group.perform();
         if (done())
             return true;
@@ -48,7 +48,7 @@ template <class Done> bool drive(TransferGroup& group, Done done) {
 
 TEST(TransferGroup, RunsAtMostItsLimitAndReportsEachEndAsItHappens) {
     Served served;
-    auto client = make_client({5000ms, 1000ms});
+    auto client = make_client();
     auto group = TransferGroup::create(2, std::size_t{16} * 1024);
     ASSERT_TRUE(group) << group.error();
 
@@ -106,7 +106,7 @@ TEST(TransferGroup, RunsAtMostItsLimitAndReportsEachEndAsItHappens) {
 
 TEST(TransferGroup, AnEndHandlerMayStopTheOthers) {
     Served served;
-    auto client = make_client({5000ms, 1000ms});
+    auto client = make_client();
     auto group = TransferGroup::create(4);
     ASSERT_TRUE(group);
     std::vector<TransferId> held;

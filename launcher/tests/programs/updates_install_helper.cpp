@@ -7,12 +7,11 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    using namespace std::chrono_literals;
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s CDN_URL INSTALL_DIR CHANNEL\n", argv[0]);
         return 2;
     }
-    auto client = veltrane::http::make_client({10000ms, 2000ms});
+    auto client = veltrane::http::make_client(); // the launcher's own limits
     if (!client)
         return 2;
     veltrane::UpdateContext context{argv[1], *client, argv[2]};

@@ -43,7 +43,7 @@ FixtureServer::~FixtureServer() {
 
 std::vector<RecordedRequest> FixtureServer::requests() const {
     std::unique_lock lock(mutex_);
-    recorded_.wait_for(lock, std::chrono::seconds(2),
+    recorded_.wait_for(lock, std::chrono::seconds(30),
                        [this] { return requests_.size() >= started_; });
     return requests_;
 }

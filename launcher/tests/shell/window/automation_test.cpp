@@ -163,7 +163,8 @@ TEST(ShellAutomation, TheLaunchersPageRendersUnderItsPolicy) {
                        "const started = Date.now();"
                        "(function poll() {"
                        "  const text = document.body ? document.body.innerText : '';"
-                       "  if (text.includes('1.2.3') || Date.now() - started > 15000)"
+                       // Bounded below the script limit of the session (30 s).
+                       "  if (text.includes('1.2.3') || Date.now() - started > 25000)"
                        "    done({ rendered: document.getElementById('root').children.length,"
                        "           version: text.includes('1.2.3'), title: document.title });"
                        "  else setTimeout(poll, 100);"

@@ -101,7 +101,7 @@ TEST_F(ShellPage, MusicPlaysFromABlobOfTheServedFile) {
         const ready = await new Promise((resolve) => {
           audio.oncanplay = () => resolve('canplay');
           audio.onerror = () => resolve('error ' + (audio.error && audio.error.code));
-          setTimeout(() => resolve('timeout ' + audio.readyState), 8000);
+          setTimeout(() => resolve('timeout ' + audio.readyState), 25000); // a hang's guard: seconds on a busy machine
         });
         let played = 'not tried';
         if (ready === 'canplay') {
@@ -109,7 +109,8 @@ TEST_F(ShellPage, MusicPlaysFromABlobOfTheServedFile) {
           audio.pause();
         }
         return { ready, played, type: blob.type, media: policy.split('; ').find((d) => d.startsWith('media-src')) };
-    )JS");
+    )JS",
+                    60s);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ((*r)["ready"], "canplay") << r->dump();
     EXPECT_EQ((*r)["played"], "playing") << r->dump();

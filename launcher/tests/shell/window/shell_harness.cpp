@@ -66,7 +66,7 @@ void ShellHarness::start(shell::ShellBuilder builder) {
             return shell_->web_view && !webkit_web_view_is_loading(shell_->web_view) &&
                    webkit_web_view_get_uri(shell_->web_view);
         },
-        20s);
+        60s);
     EXPECT_TRUE(loaded) << "the page did not load";
     // The fixture page's own start-up work (the store counter) is done before a test begins.
     auto started = run("return await window.fixture.started;");

@@ -19,8 +19,9 @@ namespace veltrane::test {
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// Pumps the default main context until `done` holds or the time is up; true when it holds.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s);
+// Pumps the default main context until `done` holds or the time is up; true when it holds. The
+// default bound guards against a hang: a step of the web view takes well under a second here.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
 void pump_for(std::chrono::milliseconds time);
 
 // What a bridge call answered: exactly one of the two is set.
@@ -49,7 +50,7 @@ class ShellHarness {
 
     // Runs an async function body in the page; the JSON of what it returns, or the failure.
     std::expected<Json, std::string> run(const std::string& body,
-                                         std::chrono::milliseconds timeout = 15s);
+                                         std::chrono::milliseconds timeout = 30s);
     // Calls the bridge from the page.
     Answer invoke(const std::string& name, const Json& args = Json::object());
 
