@@ -29,7 +29,7 @@ file(GLOB kess_windows_shell_test_sources CONFIGURE_DEPENDS tests/shell/windows/
 # backend is not built) the stand-in's own tests still run.
 set(kess_launcher_exe_target veltrane_launcher)
 if(NOT TARGET ${kess_launcher_exe_target})
-  list(FILTER kess_windows_shell_test_sources EXCLUDE REGEX "launcher_exe_test\\.cpp$")
+  list(FILTER kess_windows_shell_test_sources EXCLUDE REGEX "launcher_(exe_test|run)\\.cpp$")
 endif()
 add_executable(windows_shell_tests ${kess_windows_shell_test_sources})
 target_include_directories(windows_shell_tests PRIVATE tests tests/shell/windows ${kess_standin_dir}/include)
@@ -46,6 +46,8 @@ if(TARGET ${kess_launcher_exe_target})
       LAUNCHER_EXE_PATH="${kess_program_drive}$<TARGET_FILE:${kess_launcher_exe_target}>")
   add_dependencies(windows_shell_tests ${kess_launcher_exe_target})
 endif()
+# One at a time: under wine the launcher's known folders (its settings, web data and token) are
+# the prefix's, whatever the environment says, and one test sets the DPI that processes start with.
 gtest_discover_tests(windows_shell_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${kess_test_filter}
-                     PROPERTIES TIMEOUT 300 LABELS windows-shell
+                     PROPERTIES TIMEOUT 300 LABELS windows-shell RESOURCE_LOCK windows_shell
                                 ENVIRONMENT "${KESS_TEST_ENVIRONMENT}")
