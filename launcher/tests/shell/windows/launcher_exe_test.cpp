@@ -200,6 +200,30 @@ TEST(WindowsShell, RenderProcessFailuresReloadUpToTheLimitThenOfferTheRestartCho
     EXPECT_LT(position(run.log, "Dialog"), position(run.log, "ICoreWebView2Controller::Close"));
 }
 
+TEST(WindowsShell, TheRestartChoiceStartsTheLauncherAgainAfterTheBrowserProcessEnded) {
+    json first = json::array();
+    for (int i = 0; i < 4; ++i) {
+        first.push_back(
+            step("crash", {{"kind", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED}}));
+        if (i < 3)
+            first.push_back(step("wait", {{"event", "NavigationCompleted"}, {"count", i + 2}}));
+    }
+    first.push_back(step("answer_dialog", {{"button", "Restart"}}));
+    auto run = run_launcher({.script = {{"runs", {first, {step("close")}}}}});
+    expect_clean_run(run);
+
+    auto attached = named(run.log, "ProcessAttach");
+    ASSERT_EQ(attached.size(), 2u) << "the launcher and the one it started";
+    EXPECT_NE(attached[0]["pid"], attached[1]["pid"]);
+    EXPECT_EQ(attached[1]["command_line"], attached[0]["command_line"]) << "the same arguments";
+    // The first process's web data is written before the second one opens it.
+    std::size_t second = position(run.log, "ProcessAttach", position(run.log, "ProcessAttach") + 1);
+    EXPECT_LT(position(run.log, "BrowserProcessExited"), second);
+    auto navigations = named(run.log, "ICoreWebView2::Navigate");
+    ASSERT_EQ(navigations.size(), 2u);
+    EXPECT_EQ(navigations[1]["pid"], attached[1]["pid"]);
+}
+
 TEST(WindowsShell, ExitClosesTheControllerAndWaitsForTheBrowserProcess) {
     // The stand-in's browser process takes two seconds to end after the close.
     auto run = run_launcher({.script = {{"browser_exit_ms", 2000}, {"steps", {step("close")}}}});

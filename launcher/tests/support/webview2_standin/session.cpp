@@ -105,8 +105,10 @@ std::shared_ptr<Session> Session::start() {
     SetWindowLongPtrW(session->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(session.get()));
 
     session->script_ = read_script();
-    // This process's run: the number of processes that used the log before it.
+    // This process's run: the number of processes that used the log before it. A second
+    // environment of the same process (after its browser process ended) runs no steps again.
     std::size_t run = 0;
+    bool again = false;
     std::wstring log = environment_variable(log_variable);
     if (!log.empty()) {
         std::ifstream in(log.c_str(), std::ios::binary);
@@ -114,6 +116,9 @@ std::shared_ptr<Session> Session::start() {
         std::vector<unsigned long> seen;
         while (std::getline(in, line)) {
             auto entry = nlohmann::json::parse(line, nullptr, false);
+            if (entry.is_object() && entry.value("event", "") == "SessionStarted" &&
+                entry.value("pid", 0ul) == GetCurrentProcessId())
+                again = true;
             if (entry.is_object() && entry.value("event", "") == "ProcessAttach") {
                 unsigned long pid = entry.value("pid", 0ul);
                 if (pid != GetCurrentProcessId() &&
@@ -124,7 +129,9 @@ std::shared_ptr<Session> Session::start() {
         run = seen.size();
     }
     const auto& script = session->script_;
-    if (script.contains("runs") && script["runs"].is_array() && run < script["runs"].size())
+    if (again)
+        session->steps_ = nlohmann::json::array();
+    else if (script.contains("runs") && script["runs"].is_array() && run < script["runs"].size())
         session->steps_ = script["runs"][run];
     else if (run == 0 && script.contains("steps"))
         session->steps_ = script["steps"];
