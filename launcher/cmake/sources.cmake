@@ -133,11 +133,13 @@ set(shell_core_sources
     src/shell/bridge.cpp
     src/shell/bridge_reply.cpp
     src/shell/bridge_script.cpp
+    src/shell/crash_policy.cpp
     src/shell/dialog_service.cpp
     src/shell/event_service.cpp
     src/shell/link_service.cpp
     src/shell/self_update_service.cpp
     src/shell/service_table.cpp
+    src/shell/shell_start.cpp
     src/shell/shell_state.cpp
     src/shell/store_file.cpp
     src/shell/store_service.cpp
