@@ -38,7 +38,7 @@ target_compile_definitions(windows_shell_tests PRIVATE UNICODE _UNICODE
     STANDIN_LOADER_PATH="${kess_program_drive}$<TARGET_FILE:webview2_standin>"
     MICROSOFT_LOADER_PATH="${kess_program_drive}${kess_microsoft_webview2_loader}")
 target_link_libraries(windows_shell_tests PRIVATE nlohmann_json::nlohmann_json GTest::gtest
-    GTest::gtest_main ole32 user32 shlwapi advapi32)
+    GTest::gtest_main ole32 user32 shell32 shlwapi advapi32 uuid)
 add_dependencies(windows_shell_tests webview2_standin)
 if(TARGET ${kess_launcher_exe_target})
   target_link_libraries(windows_shell_tests PRIVATE launcher_shell_core launcher_page)

@@ -14,6 +14,7 @@
 
 #include <WebView2.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <wincred.h>
 
 namespace veltrane::testing {
@@ -238,6 +239,19 @@ TEST(WindowsShell, ExitClosesTheControllerAndWaitsForTheBrowserProcess) {
     EXPECT_LT(exited, detach);
     EXPECT_GT(run.log[exited]["handlers"], 0) << "the launcher was listening for the end";
     EXPECT_LT(position(run.log, "ICoreWebView2Environment5::add_BrowserProcessExited"), close);
+
+    // The web data lives under the user's LocalAppData, never beside the executable, and the
+    // runtime is driven from a single-threaded apartment.
+    auto created = named(run.log, "CreateCoreWebView2EnvironmentWithOptions");
+    ASSERT_EQ(created.size(), 1u);
+    PWSTR local = nullptr;
+    ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local), S_OK);
+    std::filesystem::path local_folder(local);
+    CoTaskMemFree(local);
+    std::filesystem::path data(std::u8string_view(reinterpret_cast<const char8_t*>(
+        created[0]["user_data_folder"].get_ref<const std::string&>().c_str())));
+    EXPECT_EQ(data.parent_path().parent_path(), local_folder) << data;
+    EXPECT_EQ(created[0]["apartment"], "single-threaded");
 }
 
 TEST(WindowsShell, TheTokenStoreRoundTripsThroughTheCredentialManager) {

@@ -78,13 +78,31 @@ SeenDialog answer_dialog(HWND dialog, const std::wstring& button) {
     return controls.seen;
 }
 
-// The processes of the job still running: the launcher and any it started (a restart).
-DWORD running_in(HANDLE job) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                   nullptr))
-        return 0;
-    return info.ActiveProcesses;
+// The launchers of the job still running: the one started and any it started again (a restart).
+// Wine's own helpers that a launcher starts (the desktop's process) are not waited for.
+std::vector<DWORD> launchers_in(HANDLE job) {
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[63];
+    } ids{};
+    ids.list.NumberOfAssignedProcesses = 64;
+    std::vector<DWORD> out;
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+        return out;
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+        auto pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+        if (!process)
+            continue;
+        wchar_t image[MAX_PATH];
+        DWORD size = MAX_PATH;
+        bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        if (alive && QueryFullProcessImageNameW(process, 0, image, &size) &&
+            fs::path(image).filename() == L"veltrane-launcher.exe")
+            out.push_back(pid);
+        CloseHandle(process);
+    }
+    return out;
 }
 
 // Sets the system DPI for processes started while it lives, and puts the old value back.
@@ -154,6 +172,8 @@ LauncherRun run_launcher(const LauncherRunOptions& options) {
     std::wstring exe = (app / "veltrane-launcher.exe").wstring();
     std::wstring command = L"\"" + exe + L"\"";
     SystemDpi dpi(options.dpi);
+    // The desktop's process started by this one, not by the launcher inside the job.
+    GetDesktopWindow();
     // In a job of its own, so that a launcher it starts again is waited for and ended with it.
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
@@ -169,7 +189,7 @@ LauncherRun run_launcher(const LauncherRunOptions& options) {
     auto deadline = Clock::now() + options.limit;
     bool answered = false;
     bool dpi_restored = false;
-    while (running_in(job) > 0 && Clock::now() < deadline) {
+    while (!launchers_in(job).empty() && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // The value is read once, when the process's window system starts.
         if (!dpi_restored && !named(read_standin_log(log), "SessionStarted").empty()) {
@@ -183,9 +203,13 @@ LauncherRun run_launcher(const LauncherRunOptions& options) {
             }
     }
     dpi.restore();
-    run.ended = running_in(job) == 0;
-    if (!run.ended)
-        TerminateJobObject(job, 99);
+    auto left = launchers_in(job);
+    run.ended = left.empty();
+    for (DWORD pid : left)
+        if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+            TerminateProcess(p, 99);
+            CloseHandle(p);
+        }
     WaitForSingleObject(process.hProcess, 10000);
     GetExitCodeProcess(process.hProcess, &run.exit_code);
     run.log = read_standin_log(log);
