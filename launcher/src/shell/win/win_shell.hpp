@@ -94,7 +94,8 @@ void recover_from_crashes(WinShell& shell);
 // page stored is written and the user data folder is free.
 void close_web_view(WinShell& shell);
 
-// The missing-runtime message box; then the loop ends and run_shell fails with the reason.
+// The reason on standard error, then the missing-runtime message box; then the loop ends and
+// run_shell answers exit code 101.
 void fail_without_runtime(WinShell& shell, const std::string& reason);
 // Runs the loop until `done` or the deadline; false at the deadline.
 bool pump_until(const std::function<bool()>& done, DWORD timeout_ms);
