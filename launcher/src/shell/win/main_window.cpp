@@ -15,6 +15,7 @@ namespace {
 constexpr const wchar_t* main_class = L"VeltraneLauncherWindow";
 constexpr const wchar_t* message_class = L"VeltraneLauncherMessages";
 constexpr int resize_border = 6; // logical pixels of edge around the page that resize the window
+constexpr LONG max_window_size = 32767; // the largest window coordinate
 
 UINT window_dpi(HWND window) {
     UINT dpi = window ? GetDpiForWindow(window) : 0;
@@ -95,6 +96,9 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         const int border = 2 * scaled(resize_border, dpi);
         info->ptMinTrackSize.x = scaled(shell->main_window().min_width, dpi) + border;
         info->ptMinTrackSize.y = scaled(shell->main_window().min_height, dpi) + border;
+        // No upper limit: the window may be larger than a small screen, as its size asks.
+        info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, max_window_size);
+        info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, max_window_size);
         return 0;
     }
     case WM_SIZE:
