@@ -299,18 +299,17 @@ std::optional<WindowState> WinShell::window_state() const {
     std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
     title.resize(static_cast<std::size_t>(GetWindowTextW(window, title.data(), length + 1)));
     s.title = narrow(title);
+    // The core's scale is a whole factor and its sizes are logical pixels of that factor, so
+    // that they multiply back to the window's physical pixels at any DPI.
     const UINT dpi = window_dpi(window);
     s.scale = std::max(
         1, static_cast<int>((dpi + USER_DEFAULT_SCREEN_DPI / 2) / USER_DEFAULT_SCREEN_DPI));
     RECT r;
     GetWindowRect(window, &r);
-    auto logical = [dpi](LONG v) {
-        return MulDiv(static_cast<int>(v), USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
-    };
-    s.x = logical(r.left);
-    s.y = logical(r.top);
-    s.width = logical(r.right - r.left);
-    s.height = logical(r.bottom - r.top);
+    s.x = r.left / s.scale;
+    s.y = r.top / s.scale;
+    s.width = (r.right - r.left) / s.scale;
+    s.height = (r.bottom - r.top) / s.scale;
     return s;
 }
 
