@@ -64,13 +64,18 @@ void place_web_view(WinShell& shell) {
         shell.controller->put_Bounds(web_view_bounds(shell));
 }
 
+// Win32 hands pointers over in integers (message parameters, window data): the one cast back.
+template <typename T> T* pointer_from(LONG_PTR value) {
+    return reinterpret_cast<T*>(value); // NOLINT(performance-no-int-to-ptr)
+}
+
 LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        auto* create = pointer_from<CREATESTRUCTW>(lparam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* shell = reinterpret_cast<WinShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* shell = pointer_from<WinShell>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!shell)
         return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
@@ -79,7 +84,7 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
             // No frame: the client area is the whole window. Maximized, the window reaches past
             // the monitor by its frame, which is cut off again.
             if (IsZoomed(window)) {
-                auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
+                auto* params = pointer_from<NCCALCSIZE_PARAMS>(lparam);
                 const UINT dpi = window_dpi(window);
                 const int frame = GetSystemMetricsForDpi(SM_CXFRAME, dpi) +
                                   GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
@@ -91,7 +96,7 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_NCHITTEST:
         return hit_test(window, lparam);
     case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+        auto* info = pointer_from<MINMAXINFO>(lparam);
         const UINT dpi = window_dpi(window);
         const int border = 2 * scaled(resize_border, dpi);
         info->ptMinTrackSize.x = scaled(shell->main_window().min_width, dpi) + border;
@@ -116,7 +121,7 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         notify_window_event(*shell, WindowEventKind::focus_changed);
         return 0;
     case WM_DPICHANGED: {
-        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        const auto* suggested = pointer_from<const RECT>(lparam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -143,8 +148,7 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 
 LRESULT CALLBACK message_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_APP) {
-        std::unique_ptr<std::function<void()>> job(
-            reinterpret_cast<std::function<void()>*>(lparam));
+        std::unique_ptr<std::function<void()>> job(pointer_from<std::function<void()>>(lparam));
         (*job)();
         return 0;
     }

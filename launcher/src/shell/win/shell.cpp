@@ -102,13 +102,13 @@ std::expected<int, std::string> run_shell(ShellBuilder builder, AppContext conte
 
     StartSteps steps;
     steps.create_window = [&shell = *shell] { shell.window = create_main_window(shell); };
-    steps.create_web_view = [&shell = *shell](std::function<void()> ready) {
+    steps.create_web_view = [&shell = *shell](const std::function<void()>& ready) {
         if (!shell.window) {
             fail_without_runtime(shell, "the main window cannot be created: " +
                                             system_message(GetLastError()));
             return;
         }
-        create_web_view(shell, std::move(ready));
+        create_web_view(shell, ready);
     };
     steps.handle_crashes = [&shell = *shell] { recover_from_crashes(shell); };
     steps.load = [&shell = *shell](const std::string& address) {

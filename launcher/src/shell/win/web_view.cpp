@@ -174,7 +174,7 @@ void refuse_the_rest(WinShell& shell) {
         &token);
 }
 
-void make_controller(WinShell& shell, std::function<void()> ready) {
+void make_controller(WinShell& shell, const std::function<void()>& ready) {
     HRESULT hr = shell.environment->CreateCoreWebView2Controller(
         shell.window,
         Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::make(
@@ -260,7 +260,7 @@ void fail_without_runtime(WinShell& shell, const std::string& reason) {
     PostQuitMessage(1);
 }
 
-void create_web_view(WinShell& shell, std::function<void()> ready) {
+void create_web_view(WinShell& shell, const std::function<void()>& ready) {
     // Never beside the executable, which may be read-only (Program Files).
     auto data = launcher_data_folder();
     if (!data) {

@@ -83,11 +83,11 @@ std::expected<WebViewLoader, std::string> load_web_view(const std::wstring& exe_
 // Creates the environment and the controller (asynchronously) and sets the web view up: settings,
 // the bridge script, page files, refusals; then `ready`. A failure ends the launcher with the
 // missing-runtime message.
-void create_web_view(WinShell& shell, std::function<void()> ready);
+void create_web_view(WinShell& shell, const std::function<void()>& ready);
 // Page files through WebResourceRequested, on the shell's origin.
 void serve_page_files(WinShell& shell);
 // Page -> native messages and the bridge script.
-void install_bridge(WinShell& shell, std::function<void()> added);
+void install_bridge(WinShell& shell, const std::function<void()>& added);
 // Render and browser process failures under the core's crash policy.
 void recover_from_crashes(WinShell& shell);
 // Closes the controller and waits (bounded) for the browser process to end, so that what the
