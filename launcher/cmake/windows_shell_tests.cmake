@@ -27,7 +27,7 @@ set_target_properties(webview2_standin PROPERTIES
 file(GLOB kess_windows_shell_test_sources CONFIGURE_DEPENDS tests/shell/windows/*.cpp)
 # The tests of the executable itself need it and its page files; without them (while the
 # backend is not built) the stand-in's own tests still run.
-set(kess_launcher_exe_target veltrane_launcher)
+set(kess_launcher_exe_target veltrane-launcher)
 if(NOT TARGET ${kess_launcher_exe_target})
   list(FILTER kess_windows_shell_test_sources EXCLUDE REGEX "launcher_(exe_test|run)\\.cpp$")
 endif()

@@ -12,6 +12,7 @@
 #include "shell/file_response.hpp"
 #include "json/write.hpp"
 
+#include <WebView2.h>
 #include <gtest/gtest.h>
 #include <wincred.h>
 
@@ -120,9 +121,8 @@ TEST(WindowsShell, BridgeCallsAnswerAsOnLinuxAndRefusalsHold) {
     // The same answers as the core gives in this process, which reads the same folders.
     auto settings = get_settings();
     ASSERT_TRUE(settings);
-    EXPECT_EQ(
-        reply_to(run.log, 1),
-        json({{"ok", json::parse(json::write_compact(launcher_settings_to_ordered(*settings)))}}));
+    EXPECT_EQ(reply_to(run.log, 1), json({{"ok", json::parse(veltrane::json::write_compact(
+                                                     launcher_settings_to_ordered(*settings)))}}));
     EXPECT_EQ(reply_to(run.log, 2), json({{"ok", get_install_path()}}));
     EXPECT_EQ(reply_to(run.log, 3),
               json({{"error", "Command plugin:fs|read_file not allowed by ACL"}}));
@@ -291,37 +291,46 @@ TEST(WindowsShell, WithoutARuntimeTheLauncherSaysSoAndFails) {
         << run.error_output;
 }
 
-// The window at a DPI: its page area has the default size, its minimum keeps the page's minimum,
+// The window at a DPI: its page area has the default size as far as the screen lets a window
+// grow (wine's screen without a display is 1024 x 768), its minimum keeps the page's minimum,
 // the resize edges answer around the page, and the page answers inside them.
 class WindowsShellWindow : public ::testing::TestWithParam<DWORD> {};
 
 TEST_P(WindowsShellWindow, HasThePagesSizeMinimumAndResizeEdges) {
     const DWORD dpi = GetParam();
-    const json points = {{1, 1},    {-2, 1},  {1, -2},   {-2, -2},  {640, 1},
-                         {640, -2}, {1, 400}, {-2, 400}, {640, 400}};
-    auto run = run_launcher(
-        {.script = {{"steps",
-                     {step("window_check", {{"points", points}}),
-                      step("dpi_changed", {{"dpi", dpi * 2}}),
-                      step("window_check", {{"points", json::array()}}), step("close")}}},
-         .dpi = dpi});
+    const json points = {{1, 1},    {-2, 1},  {1, -2},   {-2, -2},  {512, 1},
+                         {512, -2}, {1, 384}, {-2, 384}, {512, 384}};
+    auto run =
+        run_launcher({.script = {{"steps",
+                                  {step("window_check", {{"points", points}}),
+                                   step("dpi_changed", {{"dpi", dpi * 3 / 2}}), step("close")}}},
+                      .dpi = dpi});
     expect_clean_run(run);
     auto checks = named(run.log, "WindowCheck");
-    ASSERT_EQ(checks.size(), 2u);
+    ASSERT_EQ(checks.size(), 1u);
     const auto& c = checks[0];
     EXPECT_EQ(c["dpi"], dpi);
     EXPECT_TRUE(c["visible"]);
-    EXPECT_EQ(c["style"].get<long long>() & WS_CAPTION, 0) << "no system frame";
-    auto scaled = [&](int logical) { return MulDiv(logical, static_cast<int>(dpi), 96); };
-    int width = c["window"][2].get<int>() - c["window"][0].get<int>();
-    int height = c["window"][3].get<int>() - c["window"][1].get<int>();
+    auto size = [](const json& r) {
+        return std::pair{r[2].get<int>() - r[0].get<int>(), r[3].get<int>() - r[1].get<int>()};
+    };
+    auto [width, height] = size(c["window"]);
+    EXPECT_EQ(size(c["client"]), std::pair(width, height)) << "no system frame";
     ASSERT_TRUE(c.contains("view"));
-    int view_width = c["view"][2].get<int>() - c["view"][0].get<int>();
-    int view_height = c["view"][3].get<int>() - c["view"][1].get<int>();
-    EXPECT_EQ(view_width, scaled(1280));
-    EXPECT_EQ(view_height, scaled(800));
-    EXPECT_EQ(c["min_track"][0].get<int>() - (width - view_width), scaled(960));
-    EXPECT_EQ(c["min_track"][1].get<int>() - (height - view_height), scaled(640));
+    auto [view_width, view_height] = size(c["view"]);
+    const int frame_x = width - view_width, frame_y = height - view_height;
+    auto scaled = [&](int logical) { return MulDiv(logical, static_cast<int>(dpi), 96); };
+    EXPECT_EQ(c["min_track"][0].get<int>() - frame_x, scaled(960));
+    EXPECT_EQ(c["min_track"][1].get<int>() - frame_y, scaled(640));
+    // The system keeps a window between the two track sizes, the minimum winning.
+    auto fitted = [](int wanted, const json& low, const json& high) {
+        return std::max(low.get<int>(), std::min(wanted, high.get<int>()));
+    };
+    EXPECT_EQ(view_width,
+              fitted(scaled(1280) + frame_x, c["min_track"][0], c["max_track"][0]) - frame_x);
+    EXPECT_EQ(view_height,
+              fitted(scaled(800) + frame_y, c["min_track"][1], c["max_track"][1]) - frame_y);
+    EXPECT_EQ(frame_x, 2 * scaled(6)) << "the resize edge around the page";
     const int expected[] = {HTTOPLEFT, HTTOPRIGHT, HTBOTTOMLEFT, HTBOTTOMRIGHT, HTTOP,
                             HTBOTTOM,  HTLEFT,     HTRIGHT,      HTCLIENT};
     ASSERT_EQ(c["hits"].size(), std::size(expected));
@@ -331,10 +340,17 @@ TEST_P(WindowsShellWindow, HasThePagesSizeMinimumAndResizeEdges) {
     EXPECT_GT(c["view"][0].get<int>(), 1);
     EXPECT_LT(c["view"][2].get<int>(), c["client"][2].get<int>() - 2);
 
-    // Moved to a monitor of twice the DPI, the window takes the rectangle the system suggests.
+    // Moved to a monitor of another DPI, the window takes the rectangle the system suggests, as
+    // far as the system lets it.
     auto moved = named(run.log, "DpiChanged");
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved[0]["window"], moved[0]["suggested"]);
+    const auto& suggested = moved[0]["suggested"];
+    auto [suggested_width, suggested_height] = size(suggested);
+    EXPECT_EQ(moved[0]["window"][0], suggested[0]);
+    EXPECT_EQ(moved[0]["window"][1], suggested[1]);
+    EXPECT_EQ(size(moved[0]["window"]),
+              std::pair(fitted(suggested_width, c["min_track"][0], c["max_track"][0]),
+                        fitted(suggested_height, c["min_track"][1], c["max_track"][1])));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, WindowsShellWindow, ::testing::Values(96u, 144u));

@@ -78,28 +78,13 @@ SeenDialog answer_dialog(HWND dialog, const std::wstring& button) {
     return controls.seen;
 }
 
-// Every process that attached the stand-in has detached it (a restarted launcher included).
-bool all_detached(const LogEntries& log) {
-    std::vector<unsigned long> attached, detached;
-    for (const auto& e : log) {
-        if (e.value("event", "") == "ProcessAttach")
-            attached.push_back(e.value("pid", 0ul));
-        if (e.value("event", "") == "ProcessDetach")
-            detached.push_back(e.value("pid", 0ul));
-    }
-    for (auto pid : attached)
-        if (std::find(detached.begin(), detached.end(), pid) == detached.end())
-            return false;
-    return true;
-}
-
-void end_remaining(const LogEntries& log) {
-    for (const auto& e : log)
-        if (e.value("event", "") == "ProcessAttach")
-            if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, e.value("pid", 0ul))) {
-                TerminateProcess(p, 99);
-                CloseHandle(p);
-            }
+// The processes of the job still running: the launcher and any it started (a restart).
+DWORD running_in(HANDLE job) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                   nullptr))
+        return 0;
+    return info.ActiveProcesses;
 }
 
 // Sets the system DPI for processes started while it lives, and puts the old value back.
@@ -169,16 +154,23 @@ LauncherRun run_launcher(const LauncherRunOptions& options) {
     std::wstring exe = (app / "veltrane-launcher.exe").wstring();
     std::wstring command = L"\"" + exe + L"\"";
     SystemDpi dpi(options.dpi);
-    BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  app.c_str(), &startup, &process);
+    // In a job of its own, so that a launcher it starts again is waited for and ended with it.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                  CREATE_SUSPENDED, nullptr, app.c_str(), &startup, &process);
     CloseHandle(error_file);
-    if (!started)
+    if (!started) {
+        CloseHandle(job);
         return run;
+    }
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
 
     auto deadline = Clock::now() + options.limit;
     bool answered = false;
     bool dpi_restored = false;
-    while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT && Clock::now() < deadline) {
+    while (running_in(job) > 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // The value is read once, when the process's window system starts.
         if (!dpi_restored && !named(read_standin_log(log), "SessionStarted").empty()) {
             dpi.restore();
@@ -191,20 +183,13 @@ LauncherRun run_launcher(const LauncherRunOptions& options) {
             }
     }
     dpi.restore();
-    if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
-        run.ended = true;
-        GetExitCodeProcess(process.hProcess, &run.exit_code);
-        // A restarted launcher runs on; its end is in the log.
-        while (!all_detached(read_standin_log(log)) && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        run.ended = all_detached(read_standin_log(log));
-    } else {
-        TerminateProcess(process.hProcess, 99);
-        WaitForSingleObject(process.hProcess, 10000);
-    }
-    run.log = read_standin_log(log);
+    run.ended = running_in(job) == 0;
     if (!run.ended)
-        end_remaining(run.log);
+        TerminateJobObject(job, 99);
+    WaitForSingleObject(process.hProcess, 10000);
+    GetExitCodeProcess(process.hProcess, &run.exit_code);
+    run.log = read_standin_log(log);
+    CloseHandle(job);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     run.error_output = file_text(error_path);

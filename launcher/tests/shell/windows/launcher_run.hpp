@@ -21,9 +21,9 @@ struct LauncherRunOptions {
     bool microsoft_loader = false;
     // A button of the launcher's own message boxes that this process presses (for dialogs
     // shown before any web view exists, where the stand-in cannot).
-    std::optional<std::wstring> press_button;
+    std::optional<std::wstring> press_button = std::nullopt;
     // The system DPI the launcher starts with (wine reads it from the registry at each start).
-    std::optional<DWORD> dpi;
+    std::optional<DWORD> dpi = std::nullopt;
     // Generous: a whole run takes a few seconds on a loaded two-core machine.
     std::chrono::milliseconds limit{180000};
 };

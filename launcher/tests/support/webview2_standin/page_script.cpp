@@ -216,6 +216,10 @@ class Runner : public std::enable_shared_from_this<Runner> {
             {"dpi", GetDpiForWindow(window)},
             {"style", static_cast<long long>(GetWindowLongPtrW(window, GWL_STYLE))},
             {"min_track", {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y}},
+            // The largest size the system lets a window take here (the screen's, with a frame).
+            {"max_track",
+             {GetSystemMetricsForDpi(SM_CXMAXTRACK, GetDpiForWindow(window)),
+              GetSystemMetricsForDpi(SM_CYMAXTRACK, GetDpiForWindow(window))}},
             {"hits", hits},
             {"visible", IsWindowVisible(window) != FALSE}};
         if (HWND view = controller_->view_window()) {

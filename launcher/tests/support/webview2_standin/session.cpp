@@ -147,14 +147,23 @@ Session::~Session() {
 void Session::record(nlohmann::json entry) {
     for (const char* key : {"call", "event"})
         if (entry.contains(key))
-            calls_.emplace_back(entry[key].get<std::string>(), entry.dump());
+            calls_.emplace_back(entry[key].get<std::string>(), entry);
     append_record(std::move(entry));
 }
 
 std::size_t Session::recorded(std::string_view wanted, std::string_view text) const {
+    // The text is looked for in the entry's own strings (a posted message as it was sent, not
+    // as the log escapes it) and in the whole line.
+    auto holds = [text](const nlohmann::json& entry) {
+        for (const auto& value : entry)
+            if (value.is_string() &&
+                value.get_ref<const std::string&>().find(text) != std::string::npos)
+                return true;
+        return entry.dump().find(text) != std::string::npos;
+    };
     std::size_t count = 0;
-    for (const auto& [name, line] : calls_)
-        if (name == wanted && line.find(text) != std::string::npos)
+    for (const auto& [name, entry] : calls_)
+        if (name == wanted && holds(entry))
             ++count;
     return count;
 }

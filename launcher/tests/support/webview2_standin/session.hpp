@@ -73,7 +73,7 @@ class Session {
     std::map<UINT_PTR, std::function<void()>> tasks_;
     std::int64_t last_token_ = 0;
     unsigned last_body_ = 0;
-    std::vector<std::pair<std::string, std::string>> calls_; // call or event, its log line
+    std::vector<std::pair<std::string, nlohmann::json>> calls_; // call or event, its entry
     nlohmann::json script_;
     nlohmann::json steps_ = nlohmann::json::array();
     bool steps_claimed_ = false;
