@@ -5,7 +5,6 @@
 #include "shell/gtk/web_data.hpp"
 #include "shell/shell_start.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
 

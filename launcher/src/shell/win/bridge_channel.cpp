@@ -6,7 +6,7 @@
 
 namespace veltrane::shell {
 
-void install_bridge(WinShell& shell, std::function<void()> added) {
+void install_bridge(WinShell& shell, const std::function<void()>& added) {
     EventRegistrationToken token;
     shell.web_view->add_WebMessageReceived(
         Handler<ICoreWebView2WebMessageReceivedEventHandler>::make(

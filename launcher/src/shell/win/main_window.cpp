@@ -15,6 +15,7 @@ namespace {
 constexpr const wchar_t* main_class = L"VeltraneLauncherWindow";
 constexpr const wchar_t* message_class = L"VeltraneLauncherMessages";
 constexpr int resize_border = 6; // logical pixels of edge around the page that resize the window
+constexpr LONG max_window_size = 32767; // the largest window coordinate
 
 UINT window_dpi(HWND window) {
     UINT dpi = window ? GetDpiForWindow(window) : 0;
@@ -63,13 +64,18 @@ void place_web_view(WinShell& shell) {
         shell.controller->put_Bounds(web_view_bounds(shell));
 }
 
+// Win32 hands pointers over in integers (message parameters, window data): the one cast back.
+template <typename T> T* pointer_from(LONG_PTR value) {
+    return reinterpret_cast<T*>(value); // NOLINT(performance-no-int-to-ptr)
+}
+
 LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        auto* create = pointer_from<CREATESTRUCTW>(lparam);
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* shell = reinterpret_cast<WinShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* shell = pointer_from<WinShell>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!shell)
         return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
@@ -78,7 +84,7 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
             // No frame: the client area is the whole window. Maximized, the window reaches past
             // the monitor by its frame, which is cut off again.
             if (IsZoomed(window)) {
-                auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
+                auto* params = pointer_from<NCCALCSIZE_PARAMS>(lparam);
                 const UINT dpi = window_dpi(window);
                 const int frame = GetSystemMetricsForDpi(SM_CXFRAME, dpi) +
                                   GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
@@ -90,11 +96,14 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_NCHITTEST:
         return hit_test(window, lparam);
     case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+        auto* info = pointer_from<MINMAXINFO>(lparam);
         const UINT dpi = window_dpi(window);
         const int border = 2 * scaled(resize_border, dpi);
         info->ptMinTrackSize.x = scaled(shell->main_window().min_width, dpi) + border;
         info->ptMinTrackSize.y = scaled(shell->main_window().min_height, dpi) + border;
+        // No upper limit: the window may be larger than a small screen, as its size asks.
+        info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, max_window_size);
+        info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, max_window_size);
         return 0;
     }
     case WM_SIZE:
@@ -112,7 +121,7 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         notify_window_event(*shell, WindowEventKind::focus_changed);
         return 0;
     case WM_DPICHANGED: {
-        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        const auto* suggested = pointer_from<const RECT>(lparam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -139,8 +148,7 @@ LRESULT CALLBACK main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 
 LRESULT CALLBACK message_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_APP) {
-        std::unique_ptr<std::function<void()>> job(
-            reinterpret_cast<std::function<void()>*>(lparam));
+        std::unique_ptr<std::function<void()>> job(pointer_from<std::function<void()>>(lparam));
         (*job)();
         return 0;
     }
@@ -295,18 +303,17 @@ std::optional<WindowState> WinShell::window_state() const {
     std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
     title.resize(static_cast<std::size_t>(GetWindowTextW(window, title.data(), length + 1)));
     s.title = narrow(title);
+    // The core's scale is a whole factor and its sizes are logical pixels of that factor, so
+    // that they multiply back to the window's physical pixels at any DPI.
     const UINT dpi = window_dpi(window);
     s.scale = std::max(
         1, static_cast<int>((dpi + USER_DEFAULT_SCREEN_DPI / 2) / USER_DEFAULT_SCREEN_DPI));
     RECT r;
     GetWindowRect(window, &r);
-    auto logical = [dpi](LONG v) {
-        return MulDiv(static_cast<int>(v), USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
-    };
-    s.x = logical(r.left);
-    s.y = logical(r.top);
-    s.width = logical(r.right - r.left);
-    s.height = logical(r.bottom - r.top);
+    s.x = r.left / s.scale;
+    s.y = r.top / s.scale;
+    s.width = (r.right - r.left) / s.scale;
+    s.height = (r.bottom - r.top) / s.scale;
     return s;
 }
 

@@ -47,7 +47,7 @@ Com<ICoreWebView2WebResourceResponse> answer(WinShell& shell, const std::string&
     for (const auto& [name, value] : response->headers) {
         if (!headers.empty())
             headers += "\r\n";
-        headers += name + ": " + value;
+        headers.append(name).append(": ").append(value);
     }
     Com<IStream> body;
     *body.put() =

@@ -9,6 +9,10 @@
 namespace veltrane::shell {
 namespace {
 
+// The exit code without a web view, as for any other start-up failure; the reason is already on
+// standard error.
+constexpr int no_runtime_exit = 101;
+
 std::wstring executable_folder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -92,19 +96,19 @@ std::expected<int, std::string> run_shell(ShellBuilder builder, AppContext conte
     auto loader = load_web_view(executable_folder());
     if (!loader) {
         fail_without_runtime(*shell, loader.error());
-        return std::unexpected(loader.error());
+        return no_runtime_exit;
     }
     shell->loader = *loader;
 
     StartSteps steps;
     steps.create_window = [&shell = *shell] { shell.window = create_main_window(shell); };
-    steps.create_web_view = [&shell = *shell](std::function<void()> ready) {
+    steps.create_web_view = [&shell = *shell](const std::function<void()>& ready) {
         if (!shell.window) {
             fail_without_runtime(shell, "the main window cannot be created: " +
                                             system_message(GetLastError()));
             return;
         }
-        create_web_view(shell, std::move(ready));
+        create_web_view(shell, ready);
     };
     steps.handle_crashes = [&shell = *shell] { recover_from_crashes(shell); };
     steps.load = [&shell = *shell](const std::string& address) {
@@ -119,7 +123,7 @@ std::expected<int, std::string> run_shell(ShellBuilder builder, AppContext conte
         DispatchMessageW(&msg);
     }
     if (shell->runtime_failure)
-        return std::unexpected(*shell->runtime_failure);
+        return no_runtime_exit;
     return shell->exit_code;
 }
 

@@ -6,6 +6,7 @@
 #include "commands/settings/launcher_settings.hpp"
 #include "shell/services.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -173,7 +174,7 @@ void refuse_the_rest(WinShell& shell) {
         &token);
 }
 
-void make_controller(WinShell& shell, std::function<void()> ready) {
+void make_controller(WinShell& shell, const std::function<void()>& ready) {
     HRESULT hr = shell.environment->CreateCoreWebView2Controller(
         shell.window,
         Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::make(
@@ -240,6 +241,10 @@ void fail_without_runtime(WinShell& shell, const std::string& reason) {
     if (shell.runtime_failure)
         return;
     shell.runtime_failure = reason;
+    // First, so that the reason is on record even while nobody answers the message.
+    std::fprintf(stderr, "[launcher] the window needs the Microsoft Edge WebView2 Runtime: %s\n",
+                 reason.c_str());
+    std::fflush(stderr);
     const std::wstring text =
         widen(shell.context.product_name) +
         L" needs the Microsoft Edge WebView2 Runtime to show its window, and this computer does "
@@ -255,7 +260,7 @@ void fail_without_runtime(WinShell& shell, const std::string& reason) {
     PostQuitMessage(1);
 }
 
-void create_web_view(WinShell& shell, std::function<void()> ready) {
+void create_web_view(WinShell& shell, const std::function<void()>& ready) {
     // Never beside the executable, which may be read-only (Program Files).
     auto data = launcher_data_folder();
     if (!data) {

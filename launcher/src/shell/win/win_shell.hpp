@@ -83,18 +83,19 @@ std::expected<WebViewLoader, std::string> load_web_view(const std::wstring& exe_
 // Creates the environment and the controller (asynchronously) and sets the web view up: settings,
 // the bridge script, page files, refusals; then `ready`. A failure ends the launcher with the
 // missing-runtime message.
-void create_web_view(WinShell& shell, std::function<void()> ready);
+void create_web_view(WinShell& shell, const std::function<void()>& ready);
 // Page files through WebResourceRequested, on the shell's origin.
 void serve_page_files(WinShell& shell);
 // Page -> native messages and the bridge script.
-void install_bridge(WinShell& shell, std::function<void()> added);
+void install_bridge(WinShell& shell, const std::function<void()>& added);
 // Render and browser process failures under the core's crash policy.
 void recover_from_crashes(WinShell& shell);
 // Closes the controller and waits (bounded) for the browser process to end, so that what the
 // page stored is written and the user data folder is free.
 void close_web_view(WinShell& shell);
 
-// The missing-runtime message box; then the loop ends and run_shell fails with the reason.
+// The reason on standard error, then the missing-runtime message box; then the loop ends and
+// run_shell answers exit code 101.
 void fail_without_runtime(WinShell& shell, const std::string& reason);
 // Runs the loop until `done` or the deadline; false at the deadline.
 bool pump_until(const std::function<bool()>& done, DWORD timeout_ms);
