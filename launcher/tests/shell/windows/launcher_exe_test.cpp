@@ -305,9 +305,9 @@ TEST(WindowsShell, WithoutARuntimeTheLauncherSaysSoAndFails) {
         << run.error_output;
 }
 
-// The window at a DPI: its page area has the default size as far as the screen lets a window
-// grow (wine's screen without a display is 1024 x 768), its minimum keeps the page's minimum,
-// the resize edges answer around the page, and the page answers inside them.
+// The window at a DPI: its page area has the default size (even on wine's screen without a
+// display, 1024 x 768), its minimum keeps the page's minimum, the resize edges answer around the
+// page, and the page answers inside them.
 class WindowsShellWindow : public ::testing::TestWithParam<DWORD> {};
 
 TEST_P(WindowsShellWindow, HasThePagesSizeMinimumAndResizeEdges) {
@@ -336,14 +336,12 @@ TEST_P(WindowsShellWindow, HasThePagesSizeMinimumAndResizeEdges) {
     auto scaled = [&](int logical) { return MulDiv(logical, static_cast<int>(dpi), 96); };
     EXPECT_EQ(c["min_track"][0].get<int>() - frame_x, scaled(960));
     EXPECT_EQ(c["min_track"][1].get<int>() - frame_y, scaled(640));
-    // The system keeps a window between the two track sizes, the minimum winning.
+    EXPECT_EQ(view_width, scaled(1280));
+    EXPECT_EQ(view_height, scaled(800));
+    // The system keeps a window between the window's two track sizes, the minimum winning.
     auto fitted = [](int wanted, const json& low, const json& high) {
         return std::max(low.get<int>(), std::min(wanted, high.get<int>()));
     };
-    EXPECT_EQ(view_width,
-              fitted(scaled(1280) + frame_x, c["min_track"][0], c["max_track"][0]) - frame_x);
-    EXPECT_EQ(view_height,
-              fitted(scaled(800) + frame_y, c["min_track"][1], c["max_track"][1]) - frame_y);
     EXPECT_EQ(frame_x, 2 * scaled(6)) << "the resize edge around the page";
     const int expected[] = {HTTOPLEFT, HTTOPRIGHT, HTBOTTOMLEFT, HTBOTTOMRIGHT, HTTOP,
                             HTBOTTOM,  HTLEFT,     HTRIGHT,      HTCLIENT};
@@ -354,8 +352,8 @@ TEST_P(WindowsShellWindow, HasThePagesSizeMinimumAndResizeEdges) {
     EXPECT_GT(c["view"][0].get<int>(), 1);
     EXPECT_LT(c["view"][2].get<int>(), c["client"][2].get<int>() - 2);
 
-    // Moved to a monitor of another DPI, the window takes the rectangle the system suggests, as
-    // far as the system lets it.
+    // Moved to a monitor of another DPI, the window takes the rectangle the system suggests,
+    // within its own limits.
     auto moved = named(run.log, "DpiChanged");
     ASSERT_EQ(moved.size(), 1u);
     const auto& suggested = moved[0]["suggested"];

@@ -198,7 +198,13 @@ class Runner : public std::enable_shared_from_this<Runner> {
         RECT frame{}, client{};
         GetWindowRect(window, &frame);
         GetClientRect(window, &client);
+        // The system's limits, as DefWindowProc hands them to the window, which may change them.
+        const UINT window_dpi = GetDpiForWindow(window);
         MINMAXINFO limits{};
+        limits.ptMinTrackSize = {GetSystemMetricsForDpi(SM_CXMINTRACK, window_dpi),
+                                 GetSystemMetricsForDpi(SM_CYMINTRACK, window_dpi)};
+        limits.ptMaxTrackSize = {GetSystemMetricsForDpi(SM_CXMAXTRACK, window_dpi),
+                                 GetSystemMetricsForDpi(SM_CYMAXTRACK, window_dpi)};
         SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
         nlohmann::json hits = nlohmann::json::array();
         if (step.contains("points"))
@@ -216,10 +222,7 @@ class Runner : public std::enable_shared_from_this<Runner> {
             {"dpi", GetDpiForWindow(window)},
             {"style", static_cast<long long>(GetWindowLongPtrW(window, GWL_STYLE))},
             {"min_track", {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y}},
-            // The largest size the system lets a window take here (the screen's, with a frame).
-            {"max_track",
-             {GetSystemMetricsForDpi(SM_CXMAXTRACK, GetDpiForWindow(window)),
-              GetSystemMetricsForDpi(SM_CYMAXTRACK, GetDpiForWindow(window))}},
+            {"max_track", {limits.ptMaxTrackSize.x, limits.ptMaxTrackSize.y}},
             {"hits", hits},
             {"visible", IsWindowVisible(window) != FALSE}};
         if (HWND view = controller_->view_window()) {
