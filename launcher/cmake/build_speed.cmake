@@ -28,7 +28,11 @@ set(kess_shell_core_test_headers ${kess_test_headers})
 if(WIN32)
   list(REMOVE_ITEM kess_shell_core_test_headers <httplib.h>)
 endif()
-set(kess_window_headers <gtk/gtk.h> <webkit2/webkit2.h>)
+if(WIN32)
+  set(kess_window_headers <windows.h> <WebView2.h>)
+else()
+  set(kess_window_headers <gtk/gtk.h> <webkit2/webkit2.h>)
+endif()
 set(kess_ccache_sloppiness pch_defines,time_macros,include_file_mtime,include_file_ctime)
 
 # kess_speed_up(<target> <files per batch> <header>...): precompiles the standard headers and the

@@ -14,22 +14,8 @@ add_library(launcher_shell STATIC ${shell_gtk_sources})
 target_link_libraries(launcher_shell PUBLIC
     launcher_shell_core PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::LIBSECRET)
 
-set(page_generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
-set(fixture_page_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/fixture_page)
-
-# The launcher's page: ../dist, built first when missing or stale; the stand-in page until the
-# repository holds the page's sources. Runs on every build; outputs change only with the page.
-add_custom_target(page_embed
-    COMMAND ${CMAKE_COMMAND} -DREPO=${CMAKE_CURRENT_SOURCE_DIR}/.. -DFALLBACK=${fixture_page_dir}
-            -DTOOL=$<TARGET_FILE:embed_page> -DOUT=${page_generated} -DFUNCTION=embedded_page_assets
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/page_build.cmake
-    BYPRODUCTS ${page_generated}/embedded_page_assets.cpp
-    DEPENDS embed_page
-    COMMENT "Embedding the page"
-    VERBATIM)
-add_library(launcher_page STATIC ${page_generated}/embedded_page_assets.cpp)
-add_dependencies(launcher_page page_embed)
-target_include_directories(launcher_page PRIVATE src)
+include(cmake/page_embed.cmake)
+kess_embed_launcher_page($<TARGET_FILE:embed_page> embed_page)
 
 add_executable(veltrane-launcher src/main/main.cpp)
 target_link_libraries(veltrane-launcher PRIVATE launcher_page launcher_shell)

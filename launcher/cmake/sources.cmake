@@ -137,11 +137,13 @@ set(shell_core_sources
     src/shell/bridge.cpp
     src/shell/bridge_reply.cpp
     src/shell/bridge_script.cpp
+    src/shell/crash_policy.cpp
     src/shell/dialog_service.cpp
     src/shell/event_service.cpp
     src/shell/link_service.cpp
     src/shell/self_update_service.cpp
     src/shell/service_table.cpp
+    src/shell/shell_start.cpp
     src/shell/shell_state.cpp
     src/shell/store_file.cpp
     src/shell/store_service.cpp
@@ -149,9 +151,8 @@ set(shell_core_sources
     src/shell/window_service.cpp
 )
 
-# The page files, decoded from their Brotli streams: the Windows libraries hold no Brotli yet, so
-# these join the core on Linux only.
-set(shell_core_page_sources
+# The page files, decoded from their Brotli streams.
+list(APPEND shell_core_sources
     src/context/app_context.cpp
     src/context/page_files.cpp
     src/shell/file_response.cpp
@@ -173,4 +174,17 @@ set(shell_gtk_sources
     src/shell/gtk/web_data.cpp
     src/shell/gtk/web_view.cpp
     src/shell/gtk/window_control.cpp
+)
+
+# launcher_shell on Windows: the shell's backend for Win32 + WebView2 (shell/win/).
+set(shell_win_sources
+    src/shell/win/bridge_channel.cpp
+    src/shell/win/crash_recovery.cpp
+    src/shell/win/dialogs.cpp
+    src/shell/win/main_window.cpp
+    src/shell/win/page_requests.cpp
+    src/shell/win/secret_store.cpp
+    src/shell/win/shell.cpp
+    src/shell/win/system.cpp
+    src/shell/win/web_view.cpp
 )

@@ -15,6 +15,9 @@ kess_static_library(PkgConfig::CURL curl/curl.h libcurl.a
 kess_static_library(PkgConfig::ZSTD zstd.h libzstd.a)
 kess_static_library(PkgConfig::SODIUM sodium.h libsodium.a advapi32)
 kess_static_library(PkgConfig::UTF8PROC utf8proc.h libutf8proc.a)
+# The page files' decoder; libbrotlidec needs libbrotlicommon after it.
+find_library(kess_brotlicommon_library NAMES libbrotlicommon.a REQUIRED)
+kess_static_library(PkgConfig::BROTLI brotli/decode.h libbrotlidec.a ${kess_brotlicommon_library})
 target_compile_definitions(PkgConfig::CURL INTERFACE CURL_STATICLIB)
 target_compile_definitions(PkgConfig::SODIUM INTERFACE SODIUM_STATIC)
 target_compile_definitions(PkgConfig::UTF8PROC INTERFACE UTF8PROC_STATIC)

@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include "shell/bridge_reply.hpp"
 #include "shell/service_table.hpp"
 
 #include <fmt/format.h>
@@ -27,7 +28,7 @@ void route_plugin_call(Shell& shell, std::string_view key, const json::Value& ar
 
 bool page_is_local(const Shell& shell) {
     auto address = shell.view->page_address();
-    return address && is_page_address(*address);
+    return address && is_page_address(*address, shell.origin);
 }
 
 void handle_page_message(Shell& shell, std::string_view message, const ReplySink& reply) {
@@ -77,6 +78,29 @@ void handle_page_message(Shell& shell, std::string_view message, const ReplySink
     PageCall call{key, *args, reply, shell.app};
     if (!shell.builder.command_handler(std::move(call)))
         reply(std::unexpected(fmt::format("Command {} not found", key)));
+}
+
+void handle_posted_message(Shell& shell, std::string_view sender, std::string_view text,
+                           std::function<void(const std::string&)> post) {
+    if (!is_page_address(sender, shell.origin))
+        return;
+    auto parsed = json::parse(text);
+    if (!parsed || parsed->kind != json::Kind::object)
+        return;
+    const json::Value* call = json::find_last(*parsed, "call");
+    const json::Value* message = json::find_last(*parsed, "message");
+    if (!call || call->kind != json::Kind::unsigned_integer)
+        return;
+    std::string number = std::to_string(call->unsigned_integer);
+    auto sink = make_page_reply(shell.run_on_main,
+                                [post = std::move(post), number](const std::string& envelope) {
+                                    post("{\"call\":" + number + ",\"reply\":" + envelope + "}");
+                                });
+    if (!message || message->kind != json::Kind::string) {
+        sink(std::unexpected(std::string("invalid bridge message: not a JSON text")));
+        return;
+    }
+    handle_page_message(shell, message->text, sink);
 }
 
 } // namespace veltrane::shell

@@ -2,14 +2,11 @@
 
 namespace veltrane::shell {
 
-std::string_view bridge_script() {
-    return R"JS((() => {
-  'use strict';
-  if (window.__launcherBridge) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.launcher;
-  if (!channel) return;
+namespace {
 
+// The bridge over a `send(message)` that answers a promise of the reply's text; the channel's own
+// part comes before it.
+constexpr std::string_view bridge_body = R"JS(
   const failureText = (e) =>
     typeof e === 'string' ? e : e && typeof e.message === 'string' ? e.message : String(e);
 
@@ -21,7 +18,7 @@ std::string_view bridge_script() {
     } catch (e) {
       return Promise.reject(failureText(e));
     }
-    return channel.postMessage(message).then(
+    return send(message).then(
       (text) => {
         const reply = JSON.parse(text);
         if (Object.prototype.hasOwnProperty.call(reply, 'error')) throw reply.error;
@@ -64,6 +61,59 @@ std::string_view bridge_script() {
   });
 })();
 )JS";
+
+// WebKit's "launcher" message handler answers each message itself.
+constexpr std::string_view webkit_channel = R"JS((() => {
+  'use strict';
+  if (window.__launcherBridge) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.launcher;
+  if (!channel) return;
+  const send = (message) => channel.postMessage(message);
+)JS";
+
+// The posted channel carries no answers of its own: each call has a number, and the reply posted
+// back names it. The script is added to every frame of every document, so it stays out of all
+// but the top frame of the launcher's own page.
+constexpr std::string_view posted_channel = R"JS((() => {
+  'use strict';
+  if (window.__launcherBridge) return;
+  const channel = window.chrome && window.chrome.webview;
+  if (!channel || window !== window.top || location.origin !== '@ORIGIN@') return;
+  const pending = new Map();
+  let nextCall = 1;
+  channel.addEventListener('message', (e) => {
+    if (typeof e.data !== 'string') return;
+    let answer;
+    try {
+      answer = JSON.parse(e.data);
+    } catch {
+      return;
+    }
+    const settle = answer && pending.get(answer.call);
+    if (!settle) return;
+    pending.delete(answer.call);
+    settle(JSON.stringify(answer.reply));
+  });
+  const send = (message) =>
+    new Promise((resolve) => {
+      const call = nextCall++;
+      pending.set(call, resolve);
+      channel.postMessage(JSON.stringify({ call, message }));
+    });
+)JS";
+
+} // namespace
+
+std::string bridge_script() {
+    return std::string(webkit_channel) + std::string(bridge_body);
+}
+
+std::string posted_bridge_script(std::string_view origin) {
+    std::string script(posted_channel);
+    const std::string_view mark = "@ORIGIN@";
+    script.replace(script.find(mark), mark.size(), origin);
+    return script + std::string(bridge_body);
 }
 
 std::string_view startup_probe_script() {

@@ -126,4 +126,8 @@ std::optional<std::string> response_header(const PageResponse& response, std::st
     return std::nullopt;
 }
 
+PolicySettings page_policy(const std::string& content_policy) {
+    return PolicySettings{content_policy, {"media-src 'self' blob:"}};
+}
+
 } // namespace veltrane::shell

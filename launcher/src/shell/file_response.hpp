@@ -29,6 +29,11 @@ struct PolicySettings {
     std::vector<std::string> extra; // directives the shell adds (for example media-src)
 };
 
+// The settings every backend serves the page with: the configured policy, and a media source for
+// blobs, because the page plays its music from a blob of the fetched file (WebKitGTK's media
+// engine cannot read a custom scheme); default-src 'self' alone would refuse that blob.
+PolicySettings page_policy(const std::string& content_policy);
+
 // Serves `request_path` with the fallbacks of resolve_page_request. HTML responses carry the
 // completed content-security policy; a single byte range ("bytes=a-b", "bytes=a-", "bytes=-n")
 // is answered with 206 and Content-Range, an unsatisfiable one with 416. None when no file (not

@@ -43,6 +43,7 @@ struct MessageRequest {
     enum class Buttons { acknowledge, yes_no, ok_cancel } buttons = Buttons::acknowledge;
     std::string title;
     std::string message;
+    std::string detail; // a second, smaller paragraph; may be empty
     std::string accept_label;
     std::string decline_label;
 };

@@ -10,8 +10,7 @@ bool Shell::has_service(Service s) const {
     return std::find(builder.services.begin(), builder.services.end(), s) != builder.services.end();
 }
 
-bool is_page_address(std::string_view address) {
-    std::string_view origin(page_origin);
+bool is_page_address(std::string_view address, std::string_view origin) {
     return address.starts_with(origin) &&
            (address.size() == origin.size() || address[origin.size()] == '/');
 }

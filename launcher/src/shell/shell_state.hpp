@@ -19,6 +19,8 @@ namespace veltrane::shell {
 
 inline constexpr const char* page_scheme = "kess";
 inline constexpr const char* page_origin = "kess://localhost";
+// The same origin in plain http, for web views that serve their own pages only on http(s).
+inline constexpr const char* http_page_origin = "http://kess.localhost";
 
 struct EventListener {
     std::uint64_t id;
@@ -30,7 +32,8 @@ struct Shell {
     ShellBuilder builder;
     AppContext context;
     LaunchOptions options;
-    PageView* view = nullptr; // the backend's, for the shell's whole life
+    PageView* view = nullptr;         // the backend's, for the shell's whole life
+    std::string origin = page_origin; // the page's origin in this backend's web view
     RunOnMain run_on_main;
     std::shared_ptr<AppHandle> app;
 
@@ -38,6 +41,7 @@ struct Shell {
     std::uint64_t next_listener_id = 1;
     std::map<std::uint64_t, PageStore> stores;
     std::uint64_t next_store_id = 1;
+    int page_reloads = 0; // after ends of the page's process (shell/crash_policy.hpp)
 
     virtual ~Shell() = default;
     bool has_service(Service s) const;
@@ -45,7 +49,7 @@ struct Shell {
 };
 
 // Whether an address is on the launcher's own origin ("kess://localhost" or below its "/").
-bool is_page_address(std::string_view address);
+bool is_page_address(std::string_view address, std::string_view origin = page_origin);
 
 // The application data folder: RoamingAppData joined with the identifier; none when unresolvable.
 std::optional<std::filesystem::path> app_data_folder(std::string_view identifier);

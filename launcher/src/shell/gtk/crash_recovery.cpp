@@ -1,14 +1,12 @@
 // When the page's web process dies the window would stay on its last frame and ignore every
-// click. The page is loaded again, drawn without hardware acceleration from then on (the usual
-// cause of those crashes); after a few crashes the player gets a native choice instead of a dead
-// window. While no page draws, the window shows the page's own background colour rather than an
+// click. The core's crash policy decides between loading the page again (drawn without hardware
+// acceleration from then on, the usual cause of those crashes) and the restart choice. While no
+// page draws, the window shows the page's own background colour rather than an
 // empty (transparent, black or grey) frame.
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace veltrane::shell {
 namespace {
-
-enum CrashChoice { restart_launcher = 1, quit_launcher = 2 };
 
 // The page's background (its --void colour).
 constexpr double page_background[] = {5 / 255.0, 7 / 255.0, 12 / 255.0};
@@ -36,28 +34,6 @@ void on_page_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         set_page_gone(*static_cast<GtkShell*>(data), false);
 }
 
-void on_crash_choice(GtkDialog* dialog, gint response, gpointer data) {
-    auto& shell = *static_cast<GtkShell*>(data);
-    gtk_widget_destroy(GTK_WIDGET(dialog));
-    if (response == restart_launcher)
-        restart_process(shell);
-    request_exit(shell, 0);
-}
-
-void offer_restart(GtkShell& shell) {
-    GtkWidget* dialog =
-        make_message_dialog(GTK_WINDOW(shell.window), GTK_MESSAGE_ERROR, shell.context.product_name,
-                            "The launcher's window stopped working.");
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                             "Restart the launcher to try again, or quit.");
-    gtk_dialog_add_button(GTK_DIALOG(dialog), "Quit", quit_launcher);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), "Restart", restart_launcher);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), restart_launcher);
-    g_signal_connect(dialog, "response", G_CALLBACK(on_crash_choice), &shell);
-    gtk_widget_show(dialog);
-    gtk_window_present(GTK_WINDOW(dialog));
-}
-
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
     auto& shell = *static_cast<GtkShell*>(data);
@@ -66,12 +42,14 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     set_page_gone(shell, true);
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    if (shell.page_reloads < max_page_reloads) {
-        ++shell.page_reloads;
+    switch (after_page_crash(shell)) {
+    case CrashStep::reload:
         webkit_web_view_reload(view);
-        return;
+        break;
+    case CrashStep::offer_restart:
+        offer_restart(shell);
+        break;
     }
-    offer_restart(shell);
 }
 
 } // namespace

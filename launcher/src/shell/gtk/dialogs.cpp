@@ -89,6 +89,9 @@ void GtkShell::choose_files(const FileChooserRequest& request,
 void GtkShell::show_message(const MessageRequest& request, std::function<void(bool)> done) {
     GtkWidget* dialog = make_message_dialog(GTK_WINDOW(window), message_type(request.kind),
                                             request.title, request.message);
+    if (!request.detail.empty())
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                                 request.detail.c_str());
     GtkDialog* d = GTK_DIALOG(dialog);
     switch (request.buttons) {
     case MessageRequest::Buttons::acknowledge:

@@ -2,6 +2,7 @@
 // The GTK 3 + WebKitGTK 4.1 backend of the shell: the core's state with the window, the web view
 // and the loop around it, and the functions it is built from; main thread only.
 
+#include "shell/crash_policy.hpp"
 #include "shell/shell_state.hpp"
 
 #include <gtk/gtk.h>
@@ -12,8 +13,6 @@
 #include <string>
 
 namespace veltrane::shell {
-
-inline constexpr int max_page_reloads = 3;
 
 // The last primary press seen on the web view, for the move drag.
 struct PointerState {
@@ -34,7 +33,6 @@ struct GtkShell : Shell, PageView {
     bool ready = false;
     bool finished = false;
     int exit_code = 0;
-    int page_reloads = 0;   // after crashes of the page's process, at most max_page_reloads
     bool page_gone = false; // the page's process ended and no page has loaded since
     PointerState pointer;
 
@@ -72,7 +70,7 @@ GtkWidget* create_main_window(GtkShell& shell);
 void close_main_window(GtkShell& shell); // at once: the close hook, then the window goes
 WebKitWebView* create_main_web_view(GtkShell& shell);
 void allow_automation(GtkShell& shell);     // WebKitWebDriver sessions get the main web view
-void recover_from_crashes(GtkShell& shell); // reloads a crashed page, then offers a restart
+void recover_from_crashes(GtkShell& shell); // under the core's crash policy
 // Adds the bridge's user script and message channel to the shell's content manager.
 void install_bridge(GtkShell& shell);
 // Records the primary button's presses and releases on the web view (for start_dragging).

@@ -56,9 +56,7 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
 } // namespace
 
 PolicySettings shell_policy(const GtkShell& shell) {
-    // WebKitGTK's media engine cannot read a custom scheme, so the page plays its music from a
-    // blob of the fetched file; default-src 'self' alone would refuse that blob.
-    return PolicySettings{shell.context.content_policy, {"media-src 'self' blob:"}};
+    return page_policy(shell.context.content_policy);
 }
 
 void register_page_scheme(GtkShell& shell) {

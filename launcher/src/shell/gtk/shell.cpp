@@ -3,42 +3,42 @@
 #include "shell/gtk/launcher_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/web_data.hpp"
+#include "shell/shell_start.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
 
 namespace veltrane::shell {
 namespace {
 
-// When the loop is ready: the window first, then the setup hook, once.
+// When the loop is ready: the core's start order, once.
 gboolean on_ready(gpointer data) {
     auto& shell = *static_cast<GtkShell*>(data);
     if (shell.ready || shell.finished)
         return G_SOURCE_REMOVE;
     shell.ready = true;
-    shell.window = create_main_window(shell);
-    shell.web_view = create_main_web_view(shell);
-    track_pointer(shell);
-    install_script_dialogs(shell);
-    recover_from_crashes(shell);
-    // The minimum belongs to the page area: the window's own decoration comes on top of it.
-    gtk_widget_set_size_request(GTK_WIDGET(shell.web_view), shell.main_window().min_width,
-                                shell.main_window().min_height);
-    gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.web_view));
-    std::string start = std::string(page_origin) + "/";
-    if (shell.main_window().page != "index.html")
-        start += shell.main_window().page;
-    webkit_web_view_load_uri(shell.web_view, start.c_str());
-    if (shell.main_window().visible) {
+    StartSteps steps;
+    steps.create_window = [&shell] { shell.window = create_main_window(shell); };
+    steps.create_web_view = [&shell](const std::function<void()>& ready) {
+        shell.web_view = create_main_web_view(shell);
+        track_pointer(shell);
+        install_script_dialogs(shell);
+        // The minimum belongs to the page area: the window's own decoration comes on top of it.
+        gtk_widget_set_size_request(GTK_WIDGET(shell.web_view), shell.main_window().min_width,
+                                    shell.main_window().min_height);
+        gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.web_view));
+        ready();
+    };
+    steps.handle_crashes = [&shell] { recover_from_crashes(shell); };
+    steps.load = [&shell](const std::string& address) {
+        webkit_web_view_load_uri(shell.web_view, address.c_str());
+    };
+    steps.show = [&shell] {
         gtk_widget_show_all(shell.window);
         if (shell.main_window().focused)
             gtk_window_present(GTK_WINDOW(shell.window));
-    }
-    if (auto setup = shell.builder.setup(shell.app); !setup) {
-        std::fprintf(stderr, "[launcher] the setup hook failed: %s\n", setup.error().c_str());
-        request_exit(shell, 101);
-    }
+    };
+    start_shell(shell, std::move(steps));
     return G_SOURCE_REMOVE;
 }
 

@@ -1,0 +1,34 @@
+#include "shell/crash_policy.hpp"
+
+namespace veltrane::shell {
+
+CrashStep after_page_crash(Shell& shell) {
+    if (shell.page_reloads < max_page_reloads) {
+        ++shell.page_reloads;
+        return CrashStep::reload;
+    }
+    return CrashStep::offer_restart;
+}
+
+MessageRequest restart_choice(const Shell& shell) {
+    MessageRequest request;
+    request.kind = MessageRequest::Kind::error;
+    request.buttons = MessageRequest::Buttons::ok_cancel;
+    request.title = shell.context.product_name;
+    request.message = "The launcher's window stopped working.";
+    request.detail = "Restart the launcher to try again, or quit.";
+    request.accept_label = "Restart";
+    request.decline_label = "Quit";
+    return request;
+}
+
+void offer_restart(Shell& shell) {
+    PageView* view = shell.view;
+    view->show_message(restart_choice(shell), [view](bool restart) {
+        if (restart)
+            view->restart();
+        view->exit(0);
+    });
+}
+
+} // namespace veltrane::shell
