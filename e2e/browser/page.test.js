@@ -442,8 +442,10 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
         '1',
         'the busy button is not dimmed',
       );
+      // On a busy machine the pulse is stepped with the paced starfield, a few times a second:
+      // it is sampled until three levels are seen, for at most 10 s.
       const seen = new Set();
-      for (let i = 0; i < 8; i++) {
+      for (const end = Date.now() + 10_000; seen.size <= 2 && Date.now() < end;) {
         seen.add(
           await busy
             .locator('span')
