@@ -118,6 +118,7 @@ set(core_windows_sources
     src/platform/files_windows.cpp
     src/platform/installer_start_windows.cpp
     src/platform/known_folders_windows.cpp
+    src/platform/own_thread_windows.cpp
     src/platform/package_file_windows.cpp
     src/platform/processes_windows.cpp
     src/platform/remove_tree_windows.cpp
