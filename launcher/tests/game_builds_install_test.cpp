@@ -25,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::read_text;
+#ifndef _WIN32
 using test::TinyDisk;
+#endif
 using test::tree_of;
 using test::write_text;
 
