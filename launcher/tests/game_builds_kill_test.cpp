@@ -6,6 +6,7 @@
 #include "commands/game_builds/download_update.hpp"
 #include "commands/game_builds/install/owned_folders.hpp"
 #include "support/cdn_fixture.hpp"
+#include "support/install_helper_process.hpp"
 #include "support/update_sandbox.hpp"
 
 #include <gtest/gtest.h>
@@ -28,22 +29,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-pid_t start_helper(const std::string& cdn, const fs::path& install) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string path = UPDATES_INSTALL_HELPER_PATH;
-    std::string dir = install.string();
-    std::string channel = "stable";
-    char* argv[] = {path.data(), const_cast<char*>(cdn.c_str()), dir.data(), channel.data(),
-                    nullptr};
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
 bool still_running(pid_t pid) {
     int status = 0;
     return ::waitpid(pid, &status, WNOHANG) == 0;
@@ -58,12 +43,6 @@ bool wait_for_file(pid_t pid, const fs::path& file) {
             return false;
         std::this_thread::sleep_for(20us);
     }
-}
-
-int wait_for(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<test::SampleFile> build(int version) {
@@ -139,17 +118,17 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
     auto journal = rollback_folder_for(install) / install_journal_name;
 
     cdn.publish("stable", "1.0.0", build(1));
-    ASSERT_EQ(wait_for(start_helper(cdn.cdn_url(), install)), 0);
+    ASSERT_EQ(test::wait_for_exit(test::start_install_helper(cdn.cdn_url(), install)), 0);
     auto old_tree = test::tree_of(install);
     copy_tree(install, pristine);
 
     // One whole run to learn the new build and how long a run and its install take.
     cdn.publish("stable", "2.0.0", build(2));
     auto started = Clock::now();
-    pid_t pid = start_helper(cdn.cdn_url(), install);
+    pid_t pid = test::start_install_helper(cdn.cdn_url(), install);
     ASSERT_TRUE(wait_for_file(pid, journal));
     auto install_began = Clock::now();
-    ASSERT_EQ(wait_for(pid), 0);
+    ASSERT_EQ(test::wait_for_exit(pid), 0);
     auto whole = Clock::now() - started;
     auto install_time = Clock::now() - install_began;
     auto new_tree = test::tree_of(install);
@@ -173,7 +152,7 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
     for (; more_rounds(round); ++round) {
         copy_tree(pristine, install);
         fs::remove_all(staging_folder_for(install));
-        pid = start_helper(cdn.cdn_url(), install);
+        pid = test::start_install_helper(cdn.cdn_url(), install);
         ASSERT_GT(pid, 0);
         bool in_install = round % 6 != 0; // every sixth round: anywhere in the run
         bool alive = true;
@@ -188,7 +167,7 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
         bool journal_there = fs::exists(journal);
         if (alive) {
             ::kill(pid, SIGKILL);
-            wait_for(pid);
+            test::wait_for_exit(pid);
         }
         killed_in_install += alive && journal_there;
         killed_alive += alive;
@@ -200,7 +179,7 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
         cdn.set_fault("/stable/latest.json", test::Fault{.status = 500});
         std::optional<std::string> version;
         if (round % 2 == 0) {
-            EXPECT_EQ(wait_for(start_helper(cdn.cdn_url(), install)), 1);
+            EXPECT_EQ(test::wait_for_exit(test::start_install_helper(cdn.cdn_url(), install)), 1);
         } else {
             auto status = game_status_in(install, [] { return false; });
             ASSERT_TRUE(status) << status.error();
@@ -224,7 +203,7 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
         ended_old += is_old;
         ended_new += is_new;
         if (round % 5 == 4) { // and a run that can reach the CDN finishes the update
-            EXPECT_EQ(wait_for(start_helper(cdn.cdn_url(), install)), 0);
+            EXPECT_EQ(test::wait_for_exit(test::start_install_helper(cdn.cdn_url(), install)), 0);
             EXPECT_EQ(test::tree_of(install), new_tree) << "round " << round;
         }
     }

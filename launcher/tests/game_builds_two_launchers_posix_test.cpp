@@ -13,6 +13,7 @@
 #include "commands/game_builds/update_commands.hpp"
 #include "commands/running/game_work_guard.hpp"
 #include "support/cdn_fixture.hpp"
+#include "support/install_helper_process.hpp"
 #include "support/temp_home.hpp"
 #include "support/update_sandbox.hpp"
 
@@ -35,35 +36,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The first launcher: one download_update of the stable channel into `install`, in a process of
-// its own with this process's environment (its home, its launcher data folder).
-pid_t start_installer(const std::string& cdn, const fs::path& install) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string path = UPDATES_INSTALL_HELPER_PATH;
-    std::string dir = install.string();
-    std::string channel = "stable";
-    char* argv[] = {path.data(), const_cast<char*>(cdn.c_str()), dir.data(), channel.data(),
-                    nullptr};
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
 // The exit status once it has ended; none while it runs.
 std::optional<int> ended(pid_t pid) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) != pid)
         return std::nullopt;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int wait_for(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -112,11 +89,11 @@ TEST_P(PolledInstall, EndsExactlyTheNewBuildWhateverTheInstantsOfTheOtherLaunche
     auto pristine = root.path() / "pristine";
     auto rollback = rollback_folder_for(install);
     cdn.publish("stable", "1.0.0", build(1));
-    ASSERT_EQ(wait_for(start_installer(cdn.cdn_url(), install)), 0);
+    ASSERT_EQ(test::wait_for_exit(test::start_install_helper(cdn.cdn_url(), install)), 0);
     auto old_tree = test::tree_of(install);
     copy_tree(install, pristine);
     cdn.publish("stable", "2.0.0", build(2));
-    ASSERT_EQ(wait_for(start_installer(cdn.cdn_url(), install)), 0);
+    ASSERT_EQ(test::wait_for_exit(test::start_install_helper(cdn.cdn_url(), install)), 0);
     auto new_tree = test::tree_of(install);
     ASSERT_FALSE(old_tree == new_tree);
 
@@ -129,7 +106,7 @@ TEST_P(PolledInstall, EndsExactlyTheNewBuildWhateverTheInstantsOfTheOtherLaunche
          ++round) {
         copy_tree(pristine, install);
         fs::remove_all(staging_folder_for(install));
-        pid_t pid = start_installer(cdn.cdn_url(), install);
+        pid_t pid = test::start_install_helper(cdn.cdn_url(), install);
         ASSERT_GT(pid, 0);
         std::optional<int> exit_code;
         while (!(exit_code = ended(pid))) {
@@ -177,14 +154,14 @@ TEST(TwoLaunchers, FolderWorkIsRefusedWhileTheOtherDownloadsAndAKillReleasesIt) 
                           {"data/big.pak", std::string(std::size_t{256} * 1024, 'b'), false, ""}});
     auto slow = "/stable/1.0.0/" + m.files[1].download_url;
     cdn.set_fault(slow, test::Fault{.stall_body = true}); // the first launcher downloads for ever
-    pid_t first = start_installer(cdn.cdn_url(), install);
+    pid_t first = test::start_install_helper(cdn.cdn_url(), install);
     ASSERT_GT(first, 0);
     struct Reap {
         pid_t pid;
         ~Reap() {
             if (pid > 0) {
                 ::kill(pid, SIGKILL);
-                wait_for(pid);
+                test::wait_for_exit(pid);
             }
         }
     } reap{first};
@@ -212,7 +189,7 @@ TEST(TwoLaunchers, FolderWorkIsRefusedWhileTheOtherDownloadsAndAKillReleasesIt) 
 
     // A kill -9 of the first launcher: the system drops its lock, and the folder is free.
     ::kill(first, SIGKILL);
-    wait_for(first);
+    test::wait_for_exit(first);
     reap.pid = -1;
     cdn.clear_faults();
     auto r = run_download_update(context, "stable", counters, not_running);
