@@ -4,6 +4,10 @@ import js from './tools/lint/node_modules/@eslint/js/src/index.js';
 import globals from './tools/lint/node_modules/globals/index.js';
 import reactHooks from './tools/lint/node_modules/eslint-plugin-react-hooks/index.js';
 import tseslint from './tools/lint/node_modules/typescript-eslint/dist/index.js';
+import {
+  createNodeResolver,
+  importX,
+} from './tools/lint/node_modules/eslint-plugin-import-x/lib/index.js';
 
 // Feature folders never import each other or the app root; the shared layers below them import
 // no feature. Only the app root composes features. Tests may compose as the root does.
@@ -62,6 +66,18 @@ export default tseslint.config(
         'error',
         { argsIgnorePattern: '^_', varsIgnorePattern: '^_', ignoreRestSiblings: true },
       ],
+    },
+  },
+  {
+    // Imports go one way: no module reaches itself again through what it imports.
+    plugins: { 'import-x': importX },
+    settings: {
+      'import-x/extensions': ['.ts', '.tsx', '.js'],
+      'import-x/resolver-next': [createNodeResolver({ extensions: ['.ts', '.tsx', '.js'] })],
+    },
+    rules: {
+      'import-x/no-cycle': ['error', { ignoreExternal: true }],
+      'import-x/no-unresolved': 'error',
     },
   },
   {
