@@ -9,42 +9,39 @@ import {
   importX,
 } from './tools/lint/node_modules/eslint-plugin-import-x/lib/index.js';
 
-// Feature folders never import each other or the app root; the shared layers below them import
-// no feature. Only the app root composes features. Tests may compose as the root does.
-const FEATURES = ['login', 'home', 'settings', 'news', 'chrome'];
-const SHARED = [
-  'api',
-  'gameWork',
-  'hooks',
-  'motion',
-  'music',
-  'selfUpdate',
-  'session',
-  'shell-api',
-  'test',
-  'toast',
-  'ui',
+// The page's layers, each importing only from those below it: the app root composes the features;
+// a feature never imports another feature; the page-wide stores and the shared code import no
+// feature; the shared code holds no state and imports no store; page code never imports the test
+// support. Tests may compose as the root does. A zone is checked on the resolved file, so an import
+// that does not resolve is an error too (a zone or the cycle check would not see it).
+const FEATURES = ['chrome', 'home', 'login', 'news', 'settings'];
+const zone = (target, from, message, except) => ({ target, from, message, except });
+const ZONES = [
+  ...FEATURES.map((f) =>
+    zone(
+      `./src/features/${f}`,
+      './src/features',
+      'A feature imports no other feature; the app root composes them.',
+      [`./${f}`],
+    ),
+  ),
+  zone(
+    ['./src/features', './src/stores', './src/shared', './src/test'],
+    './src/app',
+    'Only main.tsx imports the app root.',
+  ),
+  zone(
+    ['./src/stores', './src/shared', './src/test'],
+    './src/features',
+    'Stores and shared code import no feature; share through src/stores or src/shared.',
+  ),
+  zone('./src/shared', './src/stores', 'Shared code holds no state and imports no store.'),
+  zone(
+    ['./src/main.tsx', './src/app', './src/features', './src/stores', './src/shared'],
+    './src/test',
+    'Only tests import the test support.',
+  ),
 ];
-const folders = (names) =>
-  names.flatMap((name) => [`../${name}`, `../${name}/*`, `../../${name}/*`]);
-const boundary = (dir, forbidden) => ({
-  files: [`src/${dir}/**/*.{ts,tsx}`],
-  ignores: ['src/**/*.test.{ts,tsx}'],
-  rules: {
-    'no-restricted-imports': [
-      'error',
-      {
-        patterns: [
-          {
-            group: folders(forbidden),
-            message:
-              'Feature folders are composed by src/app only; share through src/ui, src/gameWork, src/hooks or src/types.',
-          },
-        ],
-      },
-    ],
-  },
-});
 
 export default tseslint.config(
   {
@@ -91,24 +88,10 @@ export default tseslint.config(
       'react-hooks/exhaustive-deps': 'error',
     },
   },
-  ...FEATURES.map((f) => boundary(f, [...FEATURES.filter((g) => g !== f), 'app'])),
-  ...SHARED.map((d) => boundary(d, [...FEATURES, 'app'])),
   {
-    files: ['src/*.{ts,tsx}'],
-    ignores: ['src/main.tsx'],
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        {
-          patterns: [
-            {
-              group: [...FEATURES, 'app'].map((f) => `./${f}/*`),
-              message: 'Types and shared modules import no feature.',
-            },
-          ],
-        },
-      ],
-    },
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/**/*.test.{ts,tsx}'],
+    rules: { 'import-x/no-restricted-paths': ['error', { zones: ZONES }] },
   },
   {
     files: [

@@ -36,7 +36,7 @@ export default defineConfig({
           groups: [
             {
               name: 'index',
-              test: (id: string) => !/[\\/]src[\\/]shell-api[\\/]dialog\.ts$/.test(id),
+              test: (id: string) => !/[\\/]src[\\/]shared[\\/]shell-api[\\/]dialog\.ts$/.test(id),
             },
           ],
         },

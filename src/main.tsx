@@ -3,7 +3,7 @@ import './styles/fonts.css';
 import './styles/theme.css';
 import { createRoot } from 'react-dom/client';
 import { LauncherApp } from './app/LauncherApp';
-import { installDragRegions } from './shell-api';
+import { installDragRegions } from './shared/shell-api';
 
 installDragRegions();
 createRoot(document.getElementById('root')!).render(<LauncherApp />);

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetMusicForTests } from '../music/backgroundMusic';
-import { resetRefreshTokenStorage } from '../session/refreshTokenStorage';
+import { resetMusicForTests } from '../stores/music/backgroundMusic';
+import { resetRefreshTokenStorage } from '../stores/session/refreshTokenStorage';
 import { deferred, installFakeBridge, sampleSession } from '../test/fakeBridge';
 import { LauncherApp } from './LauncherApp';
 

@@ -1,5 +1,5 @@
 import { motion } from 'motion/react';
-import { MARK_OUTLINE } from '../ui/ProductMark';
+import { MARK_OUTLINE } from '../shared/ui/ProductMark';
 import './SplashScreen.css';
 
 const PULSE = { duration: 2.2, repeat: Infinity, ease: 'easeInOut' } as const;

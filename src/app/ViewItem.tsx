@@ -1,6 +1,6 @@
 import { usePresence } from 'motion/react';
 import { useLayoutEffect, useRef, type ReactNode } from 'react';
-import { EASE_OUT_EXPO } from '../motion/easing';
+import { EASE_OUT_EXPO } from '../shared/motion/easing';
 
 const HALF_MS = 300;
 const timing: KeyframeAnimationOptions = {

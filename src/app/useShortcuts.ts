@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react';
-import type { AppView } from '../types';
+import type { AppView } from '../shared/types';
 
 // Page-wide keys, listened to on the window so they act wherever the focus is: Escape leaves the
 // settings view; Ctrl+, (or Meta+,) opens it for a signed-in player.

@@ -1,4 +1,4 @@
-import type { LauncherBridge } from '../shell-api/bridge';
+import type { LauncherBridge } from '../shared/shell-api/bridge';
 
 export type Handler = (args: Record<string, unknown>) => unknown;
 
