@@ -324,12 +324,16 @@ describe('the launcher road', { skip: launcherMissing() ?? false, timeout: 900_0
     let releaseRefresh;
     server.delays.set('/v2/account/session/refresh', new Promise((ok) => (releaseRefresh = ok)));
     const refreshesBefore = server.requests.filter((r) => r.path === '/v2/account/session/refresh').length;
-    launcher = await openLauncher(desktop, { env: launcherEnv() });
-    await waitFor(launcher, "return !!document.querySelector('.splash')", { what: 'the splash' });
-    await waitForText(launcher, 'Establishing uplink');
-    await screenshot(launcher, 'launcher-splash', 300);
-    server.delays.delete('/v2/account/session/refresh');
-    releaseRefresh();
+    try {
+      launcher = await openLauncher(desktop, { env: launcherEnv() });
+      await waitFor(launcher, "return !!document.querySelector('.splash')", { what: 'the splash' });
+      await waitForText(launcher, 'Establishing uplink');
+      await screenshot(launcher, 'launcher-splash', 300);
+    } finally {
+      // Released on a failure too, so that the report's own calls find the launcher answering.
+      server.delays.delete('/v2/account/session/refresh');
+      releaseRefresh();
+    }
     await waitFor(launcher, "return document.querySelector('[data-testid=commander-name]')?.innerText", { what: 'the home view' });
     assert.equal(await launcher.execute("return document.querySelector('[data-testid=commander-name]').innerText"), 'NOVA REYES');
     assert.equal(server.requests.filter((r) => r.path === '/v2/account/session/refresh').length, refreshesBefore + 1);

@@ -48,13 +48,26 @@ export class WebDriverError extends Error {
 }
 
 async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
-  const reply = await fetch(`${base}${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json; charset=utf-8' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(timeoutMs),
-  });
-  const text = await reply.text();
+  let reply;
+  let text;
+  try {
+    reply = await fetch(`${base}${path}`, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
+    });
+    text = await reply.text();
+  } catch (error) {
+    // A bare "aborted due to timeout" names no request: say which one hung.
+    if (error.name !== 'TimeoutError') throw error;
+    const script =
+      typeof body?.script === 'string' ? ` (script: ${body.script.slice(0, 160)})` : '';
+    throw new WebDriverError(method, path, 0, {
+      error: 'request timeout',
+      message: `no answer within ${timeoutMs} ms${script}`,
+    });
+  }
   let parsed;
   try {
     parsed = text ? JSON.parse(text) : null;
