@@ -28,7 +28,9 @@ export async function openLauncher(desktop, { env = {}, binary = LAUNCHER_BINARY
   // Under Xvfb (software GL) WebKitGTK's accelerated compositing corrupts the launcher's web
   // process heap within a minute ("malloc_consolidate(): unaligned fastbin chunk detected") and
   // the page dies; the launcher's page draws stably without it.
-  const all = { WEBKIT_DISABLE_COMPOSITING_MODE: '1', ...env };
+  // glibc writes a fatal error (a heap check of the web process, say) to the terminal, which a
+  // test run has none of: LIBC_FATAL_STDERR_ sends it to the launcher's log instead.
+  const all = { WEBKIT_DISABLE_COMPOSITING_MODE: '1', LIBC_FATAL_STDERR_: '1', ...env };
   const exports = Object.entries(all).map(([k, v]) => `export ${k}=${shellQuote(v)}`);
   await writeFile(
     wrapper,

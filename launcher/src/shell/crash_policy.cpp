@@ -1,12 +1,19 @@
 #include "shell/crash_policy.hpp"
 
+#include <cstdio>
+
 namespace veltrane::shell {
 
 CrashStep after_page_crash(Shell& shell) {
+    // A line in the log: the window itself shows a lost page only as a reload.
     if (shell.page_reloads < max_page_reloads) {
         ++shell.page_reloads;
+        std::fprintf(stderr,
+                     "[launcher] the page's process ended; loading the page again (%d of %d)\n",
+                     shell.page_reloads, max_page_reloads);
         return CrashStep::reload;
     }
+    std::fprintf(stderr, "[launcher] the page's process ended again; offering a restart\n");
     return CrashStep::offer_restart;
 }
 
