@@ -22,30 +22,13 @@ set(core_sources
     src/commands/game/uninstall.cpp
     src/commands/game/uninstall_safety.cpp
     src/commands/game_builds/build_documents.cpp
-    src/commands/game_builds/cdn_get.cpp
-    src/commands/game_builds/channel_pointer.cpp
-    src/commands/game_builds/download/download_engine.cpp
-    src/commands/game_builds/download/file_sink.cpp
-    src/commands/game_builds/download/zstd_stream.cpp
-    src/commands/game_builds/download_progress.cpp
-    src/commands/game_builds/download_update.cpp
-    src/commands/game_builds/file_verify.cpp
-    src/commands/game_builds/install/install_folder_lock.cpp
-    src/commands/game_builds/install/install_journal.cpp
-    src/commands/game_builds/install/owned_folders.cpp
-    src/commands/game_builds/install/staged_install.cpp
     src/commands/game_builds/installed_manifest.cpp
-    src/commands/game_builds/manifest_fetch.cpp
-    src/commands/game_builds/manifest_paths.cpp
-    src/commands/game_builds/manifest_url.cpp
-    src/commands/game_builds/startup_update_check.cpp
-    src/commands/game_builds/update_check.cpp
-    src/commands/game_builds/update_commands.cpp
-    src/commands/game_builds/update_info.cpp
-    src/commands/game_builds/update_plan.cpp
-    src/commands/game_builds/updates_command_entries.cpp
     src/commands/game_server/game_server_exchange.cpp
     src/commands/game_server/game_server_requests.cpp
+    src/commands/install_folder/install_folder_lock.cpp
+    src/commands/install_folder/install_journal.cpp
+    src/commands/install_folder/owned_folders.cpp
+    src/commands/install_folder/settled_install_folder.cpp
     src/commands/news/builtin_news.cpp
     src/commands/news/news_command_entries.cpp
     src/commands/news/news_feed.cpp
@@ -58,6 +41,24 @@ set(core_sources
     src/commands/settings/settings_command_entries.cpp
     src/commands/settings/settings_commands.cpp
     src/commands/settings/settings_file.cpp
+    src/commands/updates/cdn_get.cpp
+    src/commands/updates/channel_pointer.cpp
+    src/commands/updates/download/download_engine.cpp
+    src/commands/updates/download/file_sink.cpp
+    src/commands/updates/download/zstd_stream.cpp
+    src/commands/updates/download_progress.cpp
+    src/commands/updates/download_update.cpp
+    src/commands/updates/file_verify.cpp
+    src/commands/updates/manifest_fetch.cpp
+    src/commands/updates/manifest_paths.cpp
+    src/commands/updates/manifest_url.cpp
+    src/commands/updates/staged_install.cpp
+    src/commands/updates/startup_update_check.cpp
+    src/commands/updates/update_check.cpp
+    src/commands/updates/update_commands.cpp
+    src/commands/updates/update_info.cpp
+    src/commands/updates/update_plan.cpp
+    src/commands/updates/updates_command_entries.cpp
     src/config/launcher_config.cpp
     src/dispatch/command_args.cpp
     src/dispatch/command_entry.cpp

@@ -3,8 +3,8 @@
 // every downloaded file in staging again.
 
 #include "commands/game/game_status.hpp"
-#include "commands/game_builds/download_update.hpp"
-#include "commands/game_builds/install/owned_folders.hpp"
+#include "commands/install_folder/owned_folders.hpp"
+#include "commands/updates/download_update.hpp"
 #include "support/cdn_fixture.hpp"
 #include "support/install_helper_process.hpp"
 #include "support/update_sandbox.hpp"

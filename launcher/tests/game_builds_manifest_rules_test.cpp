@@ -1,6 +1,6 @@
-#include "commands/game_builds/manifest_paths.hpp"
-#include "commands/game_builds/manifest_url.hpp"
-#include "commands/game_builds/update_plan.hpp"
+#include "commands/updates/manifest_paths.hpp"
+#include "commands/updates/manifest_url.hpp"
+#include "commands/updates/update_plan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "commands/app/app_command_entries.hpp"
 #include "commands/auth/auth_command_entries.hpp"
 #include "commands/game/game_command_entries.hpp"
-#include "commands/game_builds/updates_command_entries.hpp"
 #include "commands/news/news_command_entries.hpp"
 #include "commands/settings/settings_command_entries.hpp"
+#include "commands/updates/updates_command_entries.hpp"
 
 #include <vector>
 

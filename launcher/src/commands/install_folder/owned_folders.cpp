@@ -1,4 +1,4 @@
-#include "commands/game_builds/install/owned_folders.hpp"
+#include "commands/install_folder/owned_folders.hpp"
 
 #include "platform/file_identity.hpp"
 #include "platform/file_stream.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 // download_update: brings the installed game to the newest build of a channel.
 
-#include "commands/game_builds/download_progress.hpp"
-#include "commands/game_builds/update_check.hpp"
+#include "commands/updates/download_progress.hpp"
+#include "commands/updates/update_check.hpp"
 
 #include <expected>
 #include <functional>

@@ -5,8 +5,8 @@
 // place. The bytes waiting for a sink count against a budget shared by the run, so memory stays
 // bounded whatever the file sizes.
 
-#include "commands/game_builds/download/zstd_stream.hpp"
-#include "commands/game_builds/download_progress.hpp"
+#include "commands/updates/download/zstd_stream.hpp"
+#include "commands/updates/download_progress.hpp"
 
 #include <condition_variable>
 #include <cstddef>

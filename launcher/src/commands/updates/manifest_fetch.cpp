@@ -1,7 +1,7 @@
-#include "commands/game_builds/manifest_fetch.hpp"
+#include "commands/updates/manifest_fetch.hpp"
 
-#include "commands/game_builds/cdn_get.hpp"
-#include "commands/game_builds/manifest_paths.hpp"
+#include "commands/updates/cdn_get.hpp"
+#include "commands/updates/manifest_paths.hpp"
 #include "text/http_status.hpp"
 
 #include <fmt/format.h>

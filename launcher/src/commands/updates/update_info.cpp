@@ -1,4 +1,4 @@
-#include "commands/game_builds/update_info.hpp"
+#include "commands/updates/update_info.hpp"
 
 namespace veltrane {
 

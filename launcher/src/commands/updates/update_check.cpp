@@ -1,9 +1,9 @@
-#include "commands/game_builds/update_check.hpp"
+#include "commands/updates/update_check.hpp"
 
-#include "commands/game_builds/channel_pointer.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
-#include "commands/game_builds/update_plan.hpp"
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/channel_pointer.hpp"
+#include "commands/updates/update_plan.hpp"
 #include "config/app_identity.hpp"
 #include "config/launcher_config.hpp"
 

@@ -2,7 +2,7 @@
 // The update commands' bodies on the process-wide configuration, client, install folder and
 // download counters.
 
-#include "commands/game_builds/update_info.hpp"
+#include "commands/updates/update_info.hpp"
 
 #include <expected>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "commands/game_builds/download/file_sink.hpp"
+#include "commands/updates/download/file_sink.hpp"
 
 #include "platform/file_stream.hpp"
 #include "platform/files.hpp"

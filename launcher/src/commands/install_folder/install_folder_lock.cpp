@@ -1,6 +1,6 @@
-#include "commands/game_builds/install/install_folder_lock.hpp"
+#include "commands/install_folder/install_folder_lock.hpp"
 
-#include "commands/game_builds/install/owned_folders.hpp"
+#include "commands/install_folder/owned_folders.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/sha256.hpp"

@@ -1,11 +1,11 @@
-#include "commands/game_builds/update_commands.hpp"
+#include "commands/updates/update_commands.hpp"
 
-#include "commands/game_builds/download_update.hpp"
-#include "commands/game_builds/install/install_journal.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
-#include "commands/game_builds/update_check.hpp"
+#include "commands/install_folder/settled_install_folder.hpp"
 #include "commands/running/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/download_update.hpp"
+#include "commands/updates/update_check.hpp"
 
 namespace veltrane {
 
@@ -20,8 +20,8 @@ check_for_updates(const std::optional<std::string>& channel) {
 }
 
 std::string get_installed_version(const std::filesystem::path& install_dir) {
-    (void)settle_install_folder(
-        install_dir); // the reply cannot carry a failure: reads what is there
+    // The reply cannot carry a failure: when the folder cannot be settled, what is there is read.
+    (void)settle_install_folder(install_dir);
     auto installed = read_installed_manifest(install_dir);
     return installed ? installed->version : "not installed";
 }

@@ -1,10 +1,10 @@
-#include "commands/game_builds/install/staged_install.hpp"
+#include "commands/updates/staged_install.hpp"
 
 #include "commands/running/game_running.hpp"
 
-#include "commands/game_builds/install/install_journal.hpp"
-#include "commands/game_builds/install/owned_folders.hpp"
-#include "commands/game_builds/manifest_paths.hpp"
+#include "commands/install_folder/install_journal.hpp"
+#include "commands/install_folder/owned_folders.hpp"
+#include "commands/updates/manifest_paths.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"
 #include "text/path_text.hpp"

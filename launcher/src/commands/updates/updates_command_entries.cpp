@@ -1,6 +1,6 @@
-#include "commands/game_builds/updates_command_entries.hpp"
-#include "commands/game_builds/download_progress.hpp"
-#include "commands/game_builds/update_commands.hpp"
+#include "commands/updates/updates_command_entries.hpp"
+#include "commands/updates/download_progress.hpp"
+#include "commands/updates/update_commands.hpp"
 #include "dispatch/command_args.hpp"
 
 namespace veltrane {

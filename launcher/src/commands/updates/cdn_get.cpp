@@ -1,4 +1,4 @@
-#include "commands/game_builds/cdn_get.hpp"
+#include "commands/updates/cdn_get.hpp"
 
 namespace veltrane {
 

@@ -2,7 +2,7 @@
 // The update check: is the installed build current for a channel, and what would an update fetch.
 
 #include "commands/game_builds/build_documents.hpp"
-#include "commands/game_builds/update_info.hpp"
+#include "commands/updates/update_info.hpp"
 #include "http/http_client.hpp"
 #include "text/semver.hpp"
 

@@ -7,7 +7,7 @@
 // destination, counts it as written and renames the complete file into place (file_sink.hpp).
 
 #include "commands/game_builds/build_documents.hpp"
-#include "commands/game_builds/download_progress.hpp"
+#include "commands/updates/download_progress.hpp"
 #include "http/http_client.hpp"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "commands/game_builds/download/zstd_stream.hpp"
+#include "commands/updates/download/zstd_stream.hpp"
 
 #include <zstd.h>
 

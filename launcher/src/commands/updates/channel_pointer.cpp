@@ -1,8 +1,8 @@
-#include "commands/game_builds/channel_pointer.hpp"
+#include "commands/updates/channel_pointer.hpp"
 
-#include "commands/game_builds/cdn_get.hpp"
-#include "commands/game_builds/manifest_fetch.hpp"
-#include "commands/game_builds/manifest_url.hpp"
+#include "commands/updates/cdn_get.hpp"
+#include "commands/updates/manifest_fetch.hpp"
+#include "commands/updates/manifest_url.hpp"
 #include "text/http_status.hpp"
 
 #include <fmt/format.h>

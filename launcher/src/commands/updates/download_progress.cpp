@@ -1,4 +1,4 @@
-#include "commands/game_builds/download_progress.hpp"
+#include "commands/updates/download_progress.hpp"
 
 namespace veltrane {
 

@@ -1,8 +1,8 @@
-#include "commands/game_builds/download/download_engine.hpp"
+#include "commands/updates/download/download_engine.hpp"
 
-#include "commands/game_builds/cdn_get.hpp"
-#include "commands/game_builds/download/file_sink.hpp"
-#include "commands/game_builds/install/owned_folders.hpp"
+#include "commands/install_folder/owned_folders.hpp"
+#include "commands/updates/cdn_get.hpp"
+#include "commands/updates/download/file_sink.hpp"
 #include "http/transfer_group.hpp"
 #include "http/url_parts.hpp"
 #include "platform/files.hpp"

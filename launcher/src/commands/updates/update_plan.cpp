@@ -1,4 +1,4 @@
-#include "commands/game_builds/update_plan.hpp"
+#include "commands/updates/update_plan.hpp"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "commands/game_builds/manifest_paths.hpp"
+#include "commands/updates/manifest_paths.hpp"
 
-#include "commands/game_builds/install/owned_folders.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
+#include "commands/install_folder/owned_folders.hpp"
 #include "text/path_text.hpp"
 
 #include <cstdlib>

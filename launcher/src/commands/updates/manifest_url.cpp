@@ -1,4 +1,4 @@
-#include "commands/game_builds/manifest_url.hpp"
+#include "commands/updates/manifest_url.hpp"
 
 #include "http/url_parts.hpp"
 

@@ -1,4 +1,4 @@
-#include "commands/game_builds/file_verify.hpp"
+#include "commands/updates/file_verify.hpp"
 
 #include "text/path_text.hpp"
 

@@ -1,9 +1,7 @@
-#include "commands/game_builds/install/install_journal.hpp"
+#include "commands/install_folder/install_journal.hpp"
 
-#include "commands/game_builds/install/install_folder_lock.hpp"
-#include "commands/game_builds/install/owned_folders.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
-#include "commands/running/game_work_guard.hpp"
+#include "commands/install_folder/owned_folders.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"
 #include "platform/remove_tree.hpp"
@@ -12,7 +10,6 @@
 #include "json/record.hpp"
 
 #include <fmt/format.h>
-#include <mutex>
 
 namespace veltrane {
 
@@ -206,18 +203,6 @@ std::expected<void, std::string> recover_interrupted_install(const fs::path& ins
         (void)remove_install_journal(rollback);
     remove_owned_folder(rollback);
     return {};
-}
-
-std::expected<void, std::string> settle_install_folder(const fs::path& install_dir) {
-    static std::mutex one_at_a_time;
-    std::lock_guard lock(one_at_a_time);
-    if (owned_folder_state(rollback_folder_for(install_dir)) != FolderState::owned)
-        return {}; // nothing of the launcher's, or a player's folder that only an update refuses
-    // Work under way here or in another launcher process owns the folders: it is read as it is.
-    auto lease = begin_install_folder_work(GameWork::download, install_dir);
-    if (!lease)
-        return {};
-    return recover_interrupted_install(install_dir);
 }
 
 } // namespace veltrane

@@ -54,13 +54,4 @@ bool journal_committed(const InstallJournal& journal);
 std::expected<void, std::string>
 recover_interrupted_install(const std::filesystem::path& install_dir);
 
-// For the commands that read or use the install folder (start-up, status, launch, uninstall,
-// install-folder changes): finishes or undoes an install that a run cut short left behind, so
-// that nothing ever sees a mix of two builds. Does nothing when the launcher's rollback folder is
-// not there, and nothing while game work runs on the folder, in this launcher process or in
-// another (it owns the folders then). Two callers
-// never recover at once; the second waits and finds the folder put right. The error is
-// recover_interrupted_install's.
-std::expected<void, std::string> settle_install_folder(const std::filesystem::path& install_dir);
-
 } // namespace veltrane

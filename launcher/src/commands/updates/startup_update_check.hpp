@@ -1,6 +1,6 @@
 #pragma once
-#include "commands/game_builds/update_check.hpp"
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/update_check.hpp"
 #include "dispatch/app_handle.hpp"
 
 #include <functional>

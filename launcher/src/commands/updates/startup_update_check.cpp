@@ -1,6 +1,6 @@
-#include "commands/game_builds/startup_update_check.hpp"
+#include "commands/updates/startup_update_check.hpp"
 
-#include "commands/game_builds/install/install_journal.hpp"
+#include "commands/install_folder/settled_install_folder.hpp"
 
 namespace veltrane {
 
@@ -25,7 +25,7 @@ void startup_update_check_with(
 void startup_update_check(const std::shared_ptr<const AppHandle>& app) {
     // First of all: an install cut short last time is finished or undone. A failure is reported
     // by the status the page asks for next.
-    (void)settle_install_folder(resolve_install_path());
+    (void)settled_install_folder();
     startup_update_check_with(load_settings(), process_update_context,
                               [app](const std::string& event, const std::string& payload) {
                                   if (app && app->emit)
