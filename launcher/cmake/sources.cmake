@@ -25,6 +25,8 @@ set(core_sources
     src/commands/game_builds/installed_manifest.cpp
     src/commands/game_server/game_server_exchange.cpp
     src/commands/game_server/game_server_requests.cpp
+    src/commands/game_work/game_running.cpp
+    src/commands/game_work/game_work_guard.cpp
     src/commands/install_folder/install_folder_lock.cpp
     src/commands/install_folder/install_journal.cpp
     src/commands/install_folder/owned_folders.cpp
@@ -35,11 +37,8 @@ set(core_sources
     src/commands/news/news_item.cpp
     src/commands/news/news_order.cpp
     src/commands/news/utc_timestamp.cpp
-    src/commands/running/game_running.cpp
-    src/commands/running/game_work_guard.cpp
     src/commands/settings/launcher_settings.cpp
     src/commands/settings/settings_command_entries.cpp
-    src/commands/settings/settings_commands.cpp
     src/commands/settings/settings_file.cpp
     src/commands/updates/cdn_get.cpp
     src/commands/updates/channel_pointer.cpp
@@ -73,7 +72,6 @@ set(core_sources
     src/json/record.cpp
     src/json/write.cpp
     src/main/command_table.cpp
-    src/main/dispatcher.cpp
     src/main/shell_hooks.cpp
     src/platform/known_folders_source.cpp
     src/platform/move_entry.cpp
@@ -87,8 +85,8 @@ set(core_sources
     src/self_update/rfc3339.cpp
     src/self_update/self_update.cpp
     src/self_update/update_table.cpp
+    src/self_update/updater_calls.cpp
     src/self_update/updater_http.cpp
-    src/self_update/updater_service.cpp
     src/self_update/updater_settings.cpp
     src/self_update/version_order.cpp
     src/text/http_status.cpp
@@ -109,7 +107,7 @@ set(core_posix_sources
     src/platform/package_file_posix.cpp
     src/platform/processes_linux.cpp
     src/platform/remove_tree_posix.cpp
-    src/platform/sha256_linux.cpp
+    src/platform/sha256_openssl.cpp
 )
 
 set(core_windows_sources
@@ -143,13 +141,13 @@ set(shell_core_sources
     src/shell/dialog_service.cpp
     src/shell/event_service.cpp
     src/shell/link_service.cpp
-    src/shell/self_update_service.cpp
     src/shell/service_table.cpp
     src/shell/shell_start.cpp
     src/shell/shell_state.cpp
     src/shell/store_file.cpp
     src/shell/store_service.cpp
     src/shell/token_store_service.cpp
+    src/shell/updater_service.cpp
     src/shell/window_service.cpp
 )
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the page polls: whether the game is installed, whether it runs, which build is installed.
 
+#include "commands/game_work/game_running.hpp"
 #include "commands/install_folder/settled_install_folder.hpp"
-#include "commands/running/game_running.hpp"
 #include "json/write.hpp"
 
 #include <expected>

@@ -1,9 +1,9 @@
 #include "commands/game/install_path_commands.hpp"
 
 #include "commands/game/path_rules.hpp"
+#include "commands/game_work/game_work_guard.hpp"
 #include "commands/install_folder/install_folder_lock.hpp"
 #include "commands/install_folder/settled_install_folder.hpp"
-#include "commands/running/game_work_guard.hpp"
 #include "commands/settings/launcher_settings.hpp"
 
 namespace veltrane {

@@ -3,7 +3,7 @@
 #include "commands/game/game_status.hpp"
 #include "commands/game/hub_address.hpp"
 #include "commands/game/server_url.hpp"
-#include "commands/running/game_running.hpp"
+#include "commands/game_work/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "text/utf8.hpp"
 

@@ -4,7 +4,7 @@
 // hold it. It covers the folder that holds the install folder with its staging and rollback
 // folders, since those are shared by every install folder there.
 
-#include "commands/running/game_work_guard.hpp"
+#include "commands/game_work/game_work_guard.hpp"
 
 #include <expected>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "commands/install_folder/settled_install_folder.hpp"
 
+#include "commands/game_work/game_work_guard.hpp"
 #include "commands/install_folder/install_folder_lock.hpp"
 #include "commands/install_folder/install_journal.hpp"
 #include "commands/install_folder/owned_folders.hpp"
-#include "commands/running/game_work_guard.hpp"
 #include "commands/settings/launcher_settings.hpp"
 
 #include <mutex>

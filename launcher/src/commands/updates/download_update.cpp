@@ -1,8 +1,7 @@
 #include "commands/updates/download_update.hpp"
 
-#include "commands/running/game_work_guard.hpp"
-
 #include "commands/game_builds/installed_manifest.hpp"
+#include "commands/game_work/game_work_guard.hpp"
 #include "commands/install_folder/install_folder_lock.hpp"
 #include "commands/install_folder/install_journal.hpp"
 #include "commands/install_folder/owned_folders.hpp"

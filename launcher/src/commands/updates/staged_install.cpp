@@ -1,6 +1,6 @@
 #include "commands/updates/staged_install.hpp"
 
-#include "commands/running/game_running.hpp"
+#include "commands/game_work/game_running.hpp"
 
 #include "commands/install_folder/install_journal.hpp"
 #include "commands/install_folder/owned_folders.hpp"

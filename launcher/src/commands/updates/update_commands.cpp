@@ -1,8 +1,8 @@
 #include "commands/updates/update_commands.hpp"
 
 #include "commands/game_builds/installed_manifest.hpp"
+#include "commands/game_work/game_running.hpp"
 #include "commands/install_folder/settled_install_folder.hpp"
-#include "commands/running/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "commands/updates/download_update.hpp"
 #include "commands/updates/update_check.hpp"

@@ -1,4 +1,4 @@
-#include "commands/updates/updates_command_entries.hpp"
+#include "commands/command_entries.hpp"
 #include "commands/updates/download_progress.hpp"
 #include "commands/updates/update_commands.hpp"
 #include "dispatch/command_args.hpp"

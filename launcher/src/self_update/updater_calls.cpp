@@ -1,4 +1,4 @@
-#include "self_update/updater_service.hpp"
+#include "self_update/updater_calls.hpp"
 
 #include "dispatch/command_entry.hpp"
 #include "runtime/tasks.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-// The launcher's self-update service: the shell hands it every "plugin:updater|<command>" call
-// that passed the window's permission check.
+// The page's self-update calls (check, download, install): the shell's updater service hands them
+// every "plugin:updater|<command>" call that passed the window's permission check.
 
 #include "dispatch/page_call.hpp"
 #include "self_update/update_table.hpp"

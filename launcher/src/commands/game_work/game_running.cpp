@@ -1,4 +1,4 @@
-#include "commands/running/game_running.hpp"
+#include "commands/game_work/game_running.hpp"
 
 #include "platform/processes.hpp"
 

@@ -1,5 +1,5 @@
 // plugin:updater|*: the self-update service, with the context's settings and the app handle.
-#include "self_update/updater_service.hpp"
+#include "self_update/updater_calls.hpp"
 #include "shell/services.hpp"
 
 namespace veltrane::shell {

@@ -1,4 +1,4 @@
-#include "commands/running/game_work_guard.hpp"
+#include "commands/game_work/game_work_guard.hpp"
 
 #include "platform/files.hpp"
 
