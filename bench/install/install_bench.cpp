@@ -14,7 +14,7 @@
 //     the processor time each of the two took, summed over its threads
 
 #include "commands/game_builds/build_documents.hpp"
-#include "commands/game_builds/download/download_engine.hpp"
+#include "commands/updates/download/download_engine.hpp"
 #include "http/http_client.hpp"
 #include "platform/sha256.hpp"
 

@@ -12,9 +12,9 @@
 // on a busy machine); each is the best of a few rounds.
 
 #include "commands/game_builds/installed_manifest.hpp"
-#include "commands/game_builds/manifest_fetch.hpp"
-#include "commands/game_builds/update_check.hpp"
-#include "commands/game_builds/update_plan.hpp"
+#include "commands/updates/manifest_fetch.hpp"
+#include "commands/updates/update_check.hpp"
+#include "commands/updates/update_plan.hpp"
 #include "platform/files.hpp"
 #include "platform/sha256.hpp"
 

@@ -8,7 +8,7 @@
 //   roundtrip_bench [command] [calls]     (default get_download_progress, 1000)
 
 #include "fixture_assets.hpp"
-#include "main/dispatcher.hpp"
+#include "main/command_table.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 #include <nlohmann/json.hpp>

@@ -63,7 +63,7 @@ kess_speed_up(launcher_shell ${KESS_UNITY_BATCH_SIZE} ${kess_library_headers} ${
 # Test files whose helpers in anonymous namespaces carry the same names as a neighbour's (a case
 # table, a call helper) are compiled alone; renaming them would only make the tests harder to read.
 set(kess_alone_test_sources tests/auth_sign_in_test.cpp tests/dispatcher_test.cpp
-    tests/game_builds_manifest_rules_test.cpp tests/shell/window/process_test.cpp)
+    tests/updates_manifest_rules_test.cpp tests/shell/window/process_test.cpp)
 if(KESS_UNITY_BUILD)
   list(TRANSFORM kess_alone_test_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   set_source_files_properties(${kess_alone_test_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

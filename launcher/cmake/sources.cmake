@@ -22,42 +22,42 @@ set(core_sources
     src/commands/game/uninstall.cpp
     src/commands/game/uninstall_safety.cpp
     src/commands/game_builds/build_documents.cpp
-    src/commands/game_builds/cdn_get.cpp
-    src/commands/game_builds/channel_pointer.cpp
-    src/commands/game_builds/download/download_engine.cpp
-    src/commands/game_builds/download/file_sink.cpp
-    src/commands/game_builds/download/zstd_stream.cpp
-    src/commands/game_builds/download_progress.cpp
-    src/commands/game_builds/download_update.cpp
-    src/commands/game_builds/file_verify.cpp
-    src/commands/game_builds/install/install_folder_lock.cpp
-    src/commands/game_builds/install/install_journal.cpp
-    src/commands/game_builds/install/owned_folders.cpp
-    src/commands/game_builds/install/staged_install.cpp
     src/commands/game_builds/installed_manifest.cpp
-    src/commands/game_builds/manifest_fetch.cpp
-    src/commands/game_builds/manifest_paths.cpp
-    src/commands/game_builds/manifest_url.cpp
-    src/commands/game_builds/startup_update_check.cpp
-    src/commands/game_builds/update_check.cpp
-    src/commands/game_builds/update_commands.cpp
-    src/commands/game_builds/update_info.cpp
-    src/commands/game_builds/update_plan.cpp
-    src/commands/game_builds/updates_command_entries.cpp
     src/commands/game_server/game_server_exchange.cpp
     src/commands/game_server/game_server_requests.cpp
+    src/commands/game_work/game_running.cpp
+    src/commands/game_work/game_work_guard.cpp
+    src/commands/install_folder/install_folder_lock.cpp
+    src/commands/install_folder/install_journal.cpp
+    src/commands/install_folder/owned_folders.cpp
+    src/commands/install_folder/settled_install_folder.cpp
     src/commands/news/builtin_news.cpp
     src/commands/news/news_command_entries.cpp
     src/commands/news/news_feed.cpp
     src/commands/news/news_item.cpp
     src/commands/news/news_order.cpp
     src/commands/news/utc_timestamp.cpp
-    src/commands/running/game_running.cpp
-    src/commands/running/game_work_guard.cpp
     src/commands/settings/launcher_settings.cpp
     src/commands/settings/settings_command_entries.cpp
-    src/commands/settings/settings_commands.cpp
     src/commands/settings/settings_file.cpp
+    src/commands/updates/cdn_get.cpp
+    src/commands/updates/channel_pointer.cpp
+    src/commands/updates/download/download_engine.cpp
+    src/commands/updates/download/file_sink.cpp
+    src/commands/updates/download/zstd_stream.cpp
+    src/commands/updates/download_progress.cpp
+    src/commands/updates/download_update.cpp
+    src/commands/updates/file_verify.cpp
+    src/commands/updates/manifest_fetch.cpp
+    src/commands/updates/manifest_paths.cpp
+    src/commands/updates/manifest_url.cpp
+    src/commands/updates/staged_install.cpp
+    src/commands/updates/startup_update_check.cpp
+    src/commands/updates/update_check.cpp
+    src/commands/updates/update_commands.cpp
+    src/commands/updates/update_info.cpp
+    src/commands/updates/update_plan.cpp
+    src/commands/updates/updates_command_entries.cpp
     src/config/launcher_config.cpp
     src/dispatch/command_args.cpp
     src/dispatch/command_entry.cpp
@@ -72,7 +72,6 @@ set(core_sources
     src/json/record.cpp
     src/json/write.cpp
     src/main/command_table.cpp
-    src/main/dispatcher.cpp
     src/main/shell_hooks.cpp
     src/platform/known_folders_source.cpp
     src/platform/move_entry.cpp
@@ -86,8 +85,8 @@ set(core_sources
     src/self_update/rfc3339.cpp
     src/self_update/self_update.cpp
     src/self_update/update_table.cpp
+    src/self_update/updater_calls.cpp
     src/self_update/updater_http.cpp
-    src/self_update/updater_service.cpp
     src/self_update/updater_settings.cpp
     src/self_update/version_order.cpp
     src/text/http_status.cpp
@@ -108,7 +107,7 @@ set(core_posix_sources
     src/platform/package_file_posix.cpp
     src/platform/processes_linux.cpp
     src/platform/remove_tree_posix.cpp
-    src/platform/sha256_linux.cpp
+    src/platform/sha256_openssl.cpp
 )
 
 set(core_windows_sources
@@ -142,13 +141,13 @@ set(shell_core_sources
     src/shell/dialog_service.cpp
     src/shell/event_service.cpp
     src/shell/link_service.cpp
-    src/shell/self_update_service.cpp
     src/shell/service_table.cpp
     src/shell/shell_start.cpp
     src/shell/shell_state.cpp
     src/shell/store_file.cpp
     src/shell/store_service.cpp
     src/shell/token_store_service.cpp
+    src/shell/updater_service.cpp
     src/shell/window_service.cpp
 )
 

@@ -5,8 +5,8 @@
 
 #include "commands/game/hub_address.hpp"
 #include "commands/game/server_url.hpp"
-#include "commands/game_builds/channel_pointer.hpp"
-#include "commands/game_builds/manifest_url.hpp"
+#include "commands/updates/channel_pointer.hpp"
+#include "commands/updates/manifest_url.hpp"
 #include "context/link_rule.hpp"
 #include "fuzz_input.hpp"
 #include "http/url_parts.hpp"

@@ -5,7 +5,7 @@
 
 #include "commands/game/hub_json.hpp"
 #include "commands/game_builds/build_documents.hpp"
-#include "commands/game_builds/manifest_paths.hpp"
+#include "commands/updates/manifest_paths.hpp"
 #include "fuzz_input.hpp"
 #include "text/path_text.hpp"
 

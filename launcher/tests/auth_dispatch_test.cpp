@@ -1,7 +1,7 @@
 // The account and news commands through the dispatcher, as the page calls them.
 
 #include "config/launcher_config.hpp"
-#include "main/dispatcher.hpp"
+#include "main/command_table.hpp"
 #include "support/test_env.hpp"
 
 #include <chrono>

@@ -1,7 +1,6 @@
 #include "dispatch/command_args.hpp"
 #include "dispatch/dispatch_from.hpp"
 #include "main/command_table.hpp"
-#include "main/dispatcher.hpp"
 #include "support/temp_home.hpp"
 #include "json/write.hpp"
 

@@ -3,7 +3,6 @@
 
 #include "dispatch/dispatch_from.hpp"
 #include "main/command_table.hpp"
-#include "main/dispatcher.hpp"
 #include "support/temp_home.hpp"
 #include "json/write.hpp"
 

@@ -1,7 +1,7 @@
 // get_install_path and set_install_path against a real settings file in a temporary home.
 
 #include "commands/game/install_path_commands.hpp"
-#include "commands/settings/settings_commands.hpp"
+#include "commands/settings/launcher_settings.hpp"
 #include "platform/files.hpp"
 #include "support/temp_home.hpp"
 

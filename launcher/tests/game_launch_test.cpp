@@ -2,7 +2,7 @@
 
 #include "commands/game/hub_address.hpp"
 #include "commands/game/launch_game.hpp"
-#include "commands/running/game_running.hpp"
+#include "commands/game_work/game_running.hpp"
 #include "support/fixture_server.hpp"
 #include "support/standin_game.hpp"
 #include "support/temp_home.hpp"

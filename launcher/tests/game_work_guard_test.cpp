@@ -2,8 +2,8 @@
 
 #include "commands/game/install_path_commands.hpp"
 #include "commands/game/uninstall.hpp"
-#include "commands/game_builds/download_update.hpp"
-#include "commands/running/game_work_guard.hpp"
+#include "commands/game_work/game_work_guard.hpp"
+#include "commands/updates/download_update.hpp"
 #include "support/cdn_fixture.hpp"
 #include "support/test_env.hpp"
 #include "support/update_sandbox.hpp"

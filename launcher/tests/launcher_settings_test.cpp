@@ -1,4 +1,4 @@
-#include "commands/settings/settings_commands.hpp"
+#include "commands/settings/launcher_settings.hpp"
 #include "platform/files.hpp"
 #include "platform/known_folders.hpp"
 #include "support/temp_home.hpp"

@@ -4,7 +4,7 @@
 // flood is answered once the CDN goes away.
 
 #include "config/launcher_config.hpp"
-#include "main/dispatcher.hpp"
+#include "main/command_table.hpp"
 #include "runtime/tasks.hpp"
 #include "support/scripted_http_server.hpp"
 #include "support/temp_home.hpp"

@@ -1,6 +1,6 @@
 #include "self_update/package_download.hpp"
 #include "self_update/self_update.hpp"
-#include "self_update/updater_service.hpp"
+#include "self_update/updater_calls.hpp"
 #include "support/deep_json.hpp"
 #include "support/update_release_host.hpp"
 #include "json/write.hpp"

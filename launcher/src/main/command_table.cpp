@@ -1,11 +1,7 @@
 #include "main/command_table.hpp"
 
-#include "commands/app/app_command_entries.hpp"
-#include "commands/auth/auth_command_entries.hpp"
-#include "commands/game/game_command_entries.hpp"
-#include "commands/game_builds/updates_command_entries.hpp"
-#include "commands/news/news_command_entries.hpp"
-#include "commands/settings/settings_command_entries.hpp"
+#include "commands/command_entries.hpp"
+#include "dispatch/dispatch_from.hpp"
 
 #include <vector>
 
@@ -22,6 +18,10 @@ std::span<const CommandEntry> command_table() {
         return all;
     }();
     return table;
+}
+
+bool dispatch_command(PageCall call) {
+    return dispatch_from(command_table(), std::move(call));
 }
 
 } // namespace veltrane

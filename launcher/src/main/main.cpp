@@ -2,7 +2,7 @@
 // application context on its own thread, then runs the shell's event loop on the main thread.
 
 #include "context/app_context.hpp"
-#include "main/dispatcher.hpp"
+#include "main/command_table.hpp"
 #include "main/shell_hooks.hpp"
 #include "platform/own_thread.hpp"
 #include "runtime/tasks.hpp"

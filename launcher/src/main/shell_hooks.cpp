@@ -1,7 +1,7 @@
 #include "main/shell_hooks.hpp"
 
-#include "commands/game_builds/startup_update_check.hpp"
 #include "commands/settings/launcher_settings.hpp"
+#include "commands/updates/startup_update_check.hpp"
 #include "runtime/tasks.hpp"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // install at random points. Usage: updates_install_helper CDN_URL INSTALL_DIR CHANNEL
 // Prints the installed version or the error; exit status 0 on success, 1 on failure.
 
-#include "commands/game_builds/download_update.hpp"
+#include "commands/updates/download_update.hpp"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "commands/app/app_command_entries.hpp"
+#include "commands/command_entries.hpp"
 
 namespace veltrane {
 

@@ -1,7 +1,7 @@
-#include "commands/auth/auth_command_entries.hpp"
 #include "commands/auth/password_reset.hpp"
 #include "commands/auth/session_renewal.hpp"
 #include "commands/auth/sign_in.hpp"
+#include "commands/command_entries.hpp"
 #include "config/launcher_config.hpp"
 #include "dispatch/command_args.hpp"
 #include "http/http_client.hpp"

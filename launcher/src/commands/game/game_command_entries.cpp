@@ -1,9 +1,9 @@
-#include "commands/game/game_command_entries.hpp"
+#include "commands/command_entries.hpp"
 #include "commands/game/game_status.hpp"
 #include "commands/game/install_path_commands.hpp"
 #include "commands/game/launch_game.hpp"
 #include "commands/game/uninstall.hpp"
-#include "commands/running/game_work_guard.hpp"
+#include "commands/game_work/game_work_guard.hpp"
 #include "dispatch/command_args.hpp"
 
 namespace veltrane {

@@ -1,6 +1,5 @@
 #include "commands/game/game_status.hpp"
 
-#include "commands/game_builds/install/install_journal.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "platform/files.hpp"
@@ -16,8 +15,8 @@ json::Ordered game_status_to_ordered(const GameStatus& s) {
     return o;
 }
 
-std::optional<std::string> read_installed_version_text(const std::filesystem::path& install_dir) {
-    auto text = read_installed_manifest_text(install_dir);
+std::optional<std::string> read_installed_version_text(const SettledInstallFolder& install_dir) {
+    auto text = read_installed_manifest_text(install_dir.path());
     if (!text)
         return std::nullopt;
     auto doc = json::parse(*text);
@@ -30,21 +29,25 @@ std::optional<std::string> read_installed_version_text(const std::filesystem::pa
 }
 
 std::optional<std::string> read_installed_version_text() {
-    return read_installed_version_text(resolve_install_path());
+    auto install_dir = settled_install_folder();
+    if (!install_dir)
+        return std::nullopt;
+    return read_installed_version_text(*install_dir);
 }
 
-bool game_installed_in(const std::filesystem::path& install_dir) {
-    return platform::metadata_readable(install_dir / game_executable_name);
+bool game_installed_in(const SettledInstallFolder& install_dir) {
+    return platform::metadata_readable(install_dir.path() / game_executable_name);
 }
 
 std::expected<GameStatus, std::string> game_status_in(const std::filesystem::path& install_dir,
                                                       const RunningCheck& running) {
-    if (auto settled = settle_install_folder(install_dir); !settled)
+    auto settled = settle_install_folder(install_dir);
+    if (!settled)
         return std::unexpected(settled.error());
     GameStatus status;
-    status.installed = game_installed_in(install_dir);
+    status.installed = game_installed_in(*settled);
     status.running = running();
-    status.version = status.installed ? read_installed_version_text(install_dir).value_or("unknown")
+    status.version = status.installed ? read_installed_version_text(*settled).value_or("unknown")
                                       : "not installed";
     status.install_path = path_text(install_dir);
     return status;

@@ -1,9 +1,9 @@
 #include "commands/game/install_path_commands.hpp"
 
 #include "commands/game/path_rules.hpp"
-#include "commands/game_builds/install/install_folder_lock.hpp"
-#include "commands/game_builds/install/install_journal.hpp"
-#include "commands/running/game_work_guard.hpp"
+#include "commands/game_work/game_work_guard.hpp"
+#include "commands/install_folder/install_folder_lock.hpp"
+#include "commands/install_folder/settled_install_folder.hpp"
 #include "commands/settings/launcher_settings.hpp"
 
 namespace veltrane {
@@ -26,7 +26,7 @@ std::expected<void, std::string> set_install_path(const std::string& path) {
     // before this change holds the guard the recovery takes.
     auto install_dir = resolve_install_path();
     if (auto settled = settle_install_folder(install_dir); !settled)
-        return settled;
+        return std::unexpected(settled.error());
     // A download or an uninstall under way, here or in another launcher process, keeps the
     // folder it started with.
     auto lease = begin_install_folder_work(GameWork::install_path, install_dir);

@@ -3,8 +3,7 @@
 #include "commands/game/game_status.hpp"
 #include "commands/game/hub_address.hpp"
 #include "commands/game/server_url.hpp"
-#include "commands/game_builds/install/install_journal.hpp"
-#include "commands/running/game_running.hpp"
+#include "commands/game_work/game_running.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "text/utf8.hpp"
 
@@ -36,15 +35,16 @@ std::expected<void, std::string> launch_game_in(const std::filesystem::path& ins
                                                 const http::Timeouts& hub_timeouts,
                                                 const std::string& access_token,
                                                 const std::string& refresh_token) {
-    if (auto settled = settle_install_folder(install_dir); !settled)
+    auto settled = settle_install_folder(install_dir);
+    if (!settled)
         return std::unexpected(settled.error());
-    if (!game_installed_in(install_dir))
+    if (!game_installed_in(*settled))
         return std::unexpected("Game not installed. Please download first.");
     std::string hub = resolve_hub_address(config, hub_timeouts);
     platform::StartOptions options;
     options.env = game_environment(access_token, refresh_token, config, hub);
     options.no_console = true;
-    if (auto started = platform::start_program(install_dir / game_executable_name, options);
+    if (auto started = platform::start_program(settled->path() / game_executable_name, options);
         !started)
         return std::unexpected("Failed to launch game: " + started.error());
     return {};

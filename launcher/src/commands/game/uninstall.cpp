@@ -1,9 +1,8 @@
 #include "commands/game/uninstall.hpp"
 
-#include "commands/running/game_work_guard.hpp"
-
-#include "commands/game_builds/install/install_folder_lock.hpp"
-#include "commands/game_builds/install/install_journal.hpp"
+#include "commands/game_work/game_work_guard.hpp"
+#include "commands/install_folder/install_folder_lock.hpp"
+#include "commands/install_folder/settled_install_folder.hpp"
 #include "commands/settings/launcher_settings.hpp"
 #include "config/app_identity.hpp"
 #include "platform/files.hpp"

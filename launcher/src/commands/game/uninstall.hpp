@@ -3,7 +3,7 @@
 // launcher itself through its uninstaller.
 
 #include "commands/game/uninstall_safety.hpp"
-#include "commands/running/game_running.hpp"
+#include "commands/game_work/game_running.hpp"
 #include "dispatch/app_handle.hpp"
 
 #include <expected>

@@ -2,7 +2,7 @@
 
 #include "commands/game/path_rules.hpp"
 #include "commands/game_builds/installed_manifest.hpp"
-#include "commands/running/game_running.hpp"
+#include "commands/game_work/game_running.hpp"
 #include "config/app_identity.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"

@@ -1,4 +1,4 @@
-#include "commands/news/news_command_entries.hpp"
+#include "commands/command_entries.hpp"
 #include "commands/news/news_feed.hpp"
 #include "dispatch/command_args.hpp"
 #include "http/http_client.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The player's settings file launcher_settings.json in the launcher data folder: its record and
-// two JSON forms (launcher_settings.cpp), and the one place that reads and writes the file
-// (settings_file.cpp).
+// two JSON forms (launcher_settings.cpp), and the one place that reads and writes the file, with
+// the page's two commands on it (settings_file.cpp).
 
 #include "text/path_text.hpp"
 #include "json/value.hpp"
@@ -63,5 +63,11 @@ std::expected<void, std::string> write_settings_file(const LauncherSettings& set
 // Sets one member and keeps every other member of the file; a missing or unusable file counts as
 // an empty object.
 std::expected<void, std::string> store_settings_member(std::string_view key, json::Value value);
+
+// The page's two commands. get_settings: the stored settings, the channel always reported as
+// "playtest". save_settings: replaces the file with exactly `settings`, once its install folder
+// has passed check_install_path_characters.
+std::expected<LauncherSettings, std::string> get_settings();
+std::expected<void, std::string> save_settings(const LauncherSettings& settings);
 
 } // namespace veltrane

@@ -1,5 +1,5 @@
-#include "commands/settings/settings_command_entries.hpp"
-#include "commands/settings/settings_commands.hpp"
+#include "commands/command_entries.hpp"
+#include "commands/settings/launcher_settings.hpp"
 #include "dispatch/command_args.hpp"
 
 namespace veltrane {

@@ -1,7 +1,7 @@
 #include "shell_harness.hpp"
 
 #include "fixture_assets.hpp"
-#include "main/dispatcher.hpp"
+#include "main/command_table.hpp"
 
 #include <gtest/gtest.h>
 

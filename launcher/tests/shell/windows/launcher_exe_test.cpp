@@ -6,7 +6,6 @@
 
 #include "commands/game/install_path_commands.hpp"
 #include "commands/settings/launcher_settings.hpp"
-#include "commands/settings/settings_commands.hpp"
 #include "context/app_context.hpp"
 #include "context/embedded_assets.hpp"
 #include "shell/file_response.hpp"
