@@ -29,12 +29,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Leaves an ended process unreaped, so that its exit status is still there for wait_for_exit.
 bool still_running(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) == 0;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
-// Waits until `file` appears; false when the process ended first (it has been reaped then).
+// Waits until `file` appears; false when the process ended first.
 bool wait_for_file(pid_t pid, const fs::path& file) {
     for (;;) {
         if (fs::exists(file))
@@ -126,11 +128,13 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
     cdn.publish("stable", "2.0.0", build(2));
     auto started = Clock::now();
     pid_t pid = test::start_install_helper(cdn.cdn_url(), install);
-    ASSERT_TRUE(wait_for_file(pid, journal));
+    // The journal lives for some tens of milliseconds: a poll paused longer than that on a busy
+    // machine misses it. The window then starts as the whole run, and the rounds narrow it.
+    bool saw_journal = wait_for_file(pid, journal);
     auto install_began = Clock::now();
     ASSERT_EQ(test::wait_for_exit(pid), 0);
     auto whole = Clock::now() - started;
-    auto install_time = Clock::now() - install_began;
+    auto install_time = saw_journal ? Clock::now() - install_began : whole;
     auto new_tree = test::tree_of(install);
     ASSERT_NE(old_tree, new_tree);
 
@@ -165,10 +169,9 @@ TEST_P(KilledInstall, TheNextRunLeavesExactlyTheOldOrTheNewBuild) {
             std::this_thread::sleep_for(std::chrono::microseconds(rng() % (us + 1)));
         }
         bool journal_there = fs::exists(journal);
-        if (alive) {
+        if (alive)
             ::kill(pid, SIGKILL);
-            test::wait_for_exit(pid);
-        }
+        test::wait_for_exit(pid);
         killed_in_install += alive && journal_there;
         killed_alive += alive;
         if (in_install && alive && !journal_there)
