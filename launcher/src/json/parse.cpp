@@ -43,13 +43,14 @@ bool opens_too_deep(std::string_view text) {
     std::size_t depth = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '"')
+        if (c == '"') {
             i = after_string(text, i) - 1;
-        else if (c == '[' || c == '{')
+        } else if (c == '[' || c == '{') {
             if (++depth > max_depth)
                 return true;
-        if (c == ']' || c == '}')
-            depth -= depth > 0 ? 1 : 0;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
     }
     return false;
 }
