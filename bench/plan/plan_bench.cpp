@@ -4,8 +4,9 @@
 //                                    (reading installed_manifest.json, reading the bytes with
 //                                    their path checks, the launcher gate and the totals) as one
 //                                    figure against the goal, then each part (beside the first,
-//                                    the same file through the Value tree); beside the index the
-//                                    plain per-file scan on a tenth of the files
+//                                    the same file read with a fresh reader, whose memory is all
+//                                    touched for the first time); beside the index the plain
+//                                    per-file scan on a tenth of the files
 //   plan_bench FILES CDN_DIR CDN_URL the whole check_updates against a loopback CDN serving
 //                                    CDN_DIR (the build is written there first)
 // Figures are wall milliseconds, with the thread's CPU milliseconds in brackets (the fairer figure
@@ -148,11 +149,13 @@ int main(int argc, char** argv) {
     std::ofstream(installed_manifest_path(dir)) << build_manifest_to_json(installed);
     auto remote_text = build_manifest_to_json(remote);
 
-    // What check_updates does once latest.json and the manifest's bytes are in.
+    // What check_updates does once latest.json and the manifest's bytes are in, with the reader
+    // that the update commands keep from one check to the next.
+    json::Parser reader;
     UpdateInfo whole_info;
     auto whole = best_of(5, [&] {
-        auto on_disk = read_installed_manifest(dir);
-        auto fetched = manifest_from_body(remote_text);
+        auto on_disk = read_installed_manifest(dir, reader);
+        auto fetched = manifest_from_body(remote_text, reader);
         if (!fetched || launcher_too_old(*fetched))
             return;
         auto t = update_plan_totals(*fetched, on_disk);
@@ -170,23 +173,20 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(whole_info.files_to_update));
 
     std::optional<BuildManifest> read_back;
-    auto read = best_of(3, [&] { read_back = read_installed_manifest(dir); });
-    std::expected<BuildManifest, std::string> by_tree;
-    auto tree = best_of(3, [&] {
-        auto text = read_installed_manifest_text(dir);
-        auto doc = json::parse(*text);
-        by_tree = json::read_record(*doc, record_of(std::type_identity<BuildManifest>{}));
-    });
+    auto read = best_of(3, [&] { read_back = read_installed_manifest(dir, reader); });
+    std::optional<BuildManifest> by_fresh_reader;
+    auto fresh = best_of(3, [&] { by_fresh_reader = read_installed_manifest(dir); });
     std::expected<BuildManifest, std::string> fetched;
-    auto parse_remote = best_of(3, [&] { fetched = manifest_from_body(remote_text); });
+    auto parse_remote = best_of(3, [&] { fetched = manifest_from_body(remote_text, reader); });
     std::vector<ManifestFile> plan;
     auto planned = best_of(3, [&] { plan = plan_update_files(remote, read_back); });
     PlanTotals totals;
     auto summed = best_of(3, [&] { totals = update_plan_totals(remote, read_back); });
-    bool same = read_back && by_tree && *read_back == *by_tree && fetched && *fetched == remote;
-    std::printf("%zu files: read installed manifest %s; through the Value tree %s, ratio %.3f; "
+    bool same = read_back && by_fresh_reader && *read_back == *by_fresh_reader && fetched &&
+                *fetched == remote;
+    std::printf("%zu files: read installed manifest %s; with a fresh reader %s, ratio %.3f; "
                 "same records: %s\n",
-                n, shown(read).c_str(), shown(tree).c_str(), read.cpu / tree.cpu,
+                n, shown(read).c_str(), shown(fresh).c_str(), read.cpu / fresh.cpu,
                 same ? "yes" : "NO");
     std::printf("%zu files: new manifest's bytes (%zu) read %s, plan %s (%zu files), totals %s "
                 "(%llu files, %llu bytes)\n",

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # check_for_updates on a big install: its parts for a 100,000-file manifest against an installed
-# manifest sharing half the files (the Value-tree reader and the plain scan timed beside them),
+# manifest sharing half the files (a fresh reader and the plain scan timed beside them),
 # then the whole check against a loopback CDN at the largest build the 10 MiB manifest cap lets
 # through.   bash bench/plan/run.sh [FILES] [CDN_FILES]
 set -euo pipefail

@@ -68,7 +68,6 @@ set(core_sources
     src/http/transfer_group.cpp
     src/http/url_parts.cpp
     src/json/parse.cpp
-    src/json/pull.cpp
     src/json/record.cpp
     src/json/write.cpp
     src/main/command_table.cpp

@@ -15,6 +15,7 @@ kess_static_library(PkgConfig::CURL curl/curl.h libcurl.a
 kess_static_library(PkgConfig::ZSTD zstd.h libzstd.a)
 kess_static_library(PkgConfig::SODIUM sodium.h libsodium.a advapi32)
 kess_static_library(PkgConfig::UTF8PROC utf8proc.h libutf8proc.a)
+kess_static_library(simdjson::simdjson simdjson.h libsimdjson.a)
 # The page files' decoder; libbrotlidec needs libbrotlicommon after it.
 find_library(kess_brotlicommon_library NAMES libbrotlicommon.a REQUIRED)
 kess_static_library(PkgConfig::BROTLI brotli/decode.h libbrotlidec.a ${kess_brotlicommon_library})

@@ -1,7 +1,8 @@
 // The CDN's documents: the channel pointer latest.json, the build manifest (also the installed
-// manifest), its path rules and hub.json. A manifest that is read writes back to itself, and the
-// scanner's way gives the same record or the same refusal as the Value tree's; a path with a
-// control character or a Windows device name in it is refused.
+// manifest), its path rules and hub.json. A manifest that is read writes back to itself, and a
+// record read in place from the parsed document is the record (or the refusal) that reading the
+// document's Value gives; a path with a control character or a Windows device name in it is
+// refused.
 
 #include "commands/game/hub_json.hpp"
 #include "commands/game_builds/build_documents.hpp"
@@ -14,23 +15,23 @@ using namespace veltrane;
 namespace {
 
 template <class T>
-void same_as_tree(std::string_view text, const std::expected<T, std::string>& read) {
+void same_as_value(std::string_view text, const std::expected<T, std::string>& read) {
     auto doc = json::parse(text);
     if (!doc) {
         fuzz::require(!read && read.error() == doc.error(), "the parser's refusal stands");
         return;
     }
-    auto by_tree = json::read_record(*doc, record_of(std::type_identity<T>{}));
-    fuzz::require(read.has_value() == by_tree.has_value(), "both ways agree on the verdict");
+    auto by_value = json::read_record(*doc, record_of(std::type_identity<T>{}));
+    fuzz::require(read.has_value() == by_value.has_value(), "both ways agree on the verdict");
     if (read)
-        fuzz::require(*read == *by_tree, "both ways read the same record");
+        fuzz::require(*read == *by_value, "both ways read the same record");
     else
-        fuzz::require(read.error() == by_tree.error(), "both ways refuse with one message");
+        fuzz::require(read.error() == by_value.error(), "both ways refuse with one message");
 }
 
 void read_manifest(std::string_view text) {
     auto manifest = build_manifest_from_json(text);
-    same_as_tree(text, manifest);
+    same_as_value(text, manifest);
     if (!manifest)
         return;
     (void)check_manifest_file_set(*manifest);
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto [which, rest] = fuzz::choose(fuzz::text_of(data, size), 4);
     switch (which) {
     case 0:
-        same_as_tree(rest, latest_info_from_json(rest));
+        same_as_value(rest, latest_info_from_json(rest));
         break;
     case 1:
         read_manifest(rest);

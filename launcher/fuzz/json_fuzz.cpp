@@ -1,14 +1,13 @@
-// The JSON parser and the writers: whatever parses is written compact and indented, each text
-// parses again and writes to the same text (the writers' forms are fixed points). The strict
-// scanner takes a document only when the parser does, and every document the parser takes that
-// nests no deeper than the scanner follows.
+// The JSON reader and the writers: whatever parses is written compact and indented, each text
+// parses again and writes to the same text (the writers' forms are fixed points). A reader kept
+// from one document to the next gives every document the verdict, the message and the value that
+// a fresh one gives.
 
 #include "fuzz_input.hpp"
-#include "json/pull.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 
-#include <algorithm>
+#include <cstring>
 
 using namespace veltrane;
 
@@ -21,34 +20,39 @@ template <class Write> void check_round_trip(const json::Value& value, Write wri
     fuzz::require(write(*again) == text, "writing the parsed text gives the same text");
 }
 
-std::size_t depth_of(const json::Value& v) {
-    std::size_t inner = 0;
-    for (const auto& item : v.items)
-        inner = std::max(inner, depth_of(item));
-    for (const auto& member : v.members)
-        inner = std::max(inner, depth_of(member.second));
-    bool container = v.kind == json::Kind::array || v.kind == json::Kind::object;
-    return inner + (container ? 1 : 0);
-}
-
-bool scanner_takes(std::string_view text) {
-    json::Pull p(text);
-    return p.skip_value() && p.finish();
+bool same(const json::Value& a, const json::Value& b) {
+    if (a.kind != b.kind || a.boolean != b.boolean || a.negative_integer != b.negative_integer ||
+        a.unsigned_integer != b.unsigned_integer || a.text != b.text ||
+        a.items.size() != b.items.size() || a.members.size() != b.members.size())
+        return false;
+    // Bit for bit: -0.0 and 0.0 differ, and a NaN never stands in a document.
+    if (std::memcmp(&a.floating, &b.floating, sizeof a.floating) != 0)
+        return false;
+    for (std::size_t i = 0; i < a.items.size(); ++i)
+        if (!same(a.items[i], b.items[i]))
+            return false;
+    for (std::size_t i = 0; i < a.members.size(); ++i)
+        if (a.members[i].first != b.members[i].first ||
+            !same(a.members[i].second, b.members[i].second))
+            return false;
+    return true;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Kept across inputs, as the update commands keep theirs across manifests.
+    static json::Parser kept;
     auto text = fuzz::text_of(data, size);
     auto value = json::parse(text);
-    bool scanned = scanner_takes(text);
+    auto again = kept.parse(text);
+    fuzz::require(value.has_value() == again.has_value(), "a kept reader gives the same verdict");
     if (!value) {
         fuzz::require(!value.error().empty(), "a refused document says why");
-        fuzz::require(!scanned, "the scanner refuses what the parser refuses");
+        fuzz::require(value.error() == again.error(), "a kept reader gives the same message");
         return 0;
     }
-    fuzz::require(scanned || depth_of(*value) > json::Pull::max_depth,
-                  "the scanner takes what the parser takes, up to its depth");
+    fuzz::require(same(*value, *again), "a kept reader reads the same value");
     check_round_trip(*value,
                      [](const json::Value& v) { return json::write_compact(json::to_ordered(v)); });
     check_round_trip(

@@ -2,6 +2,7 @@
 #include "json/record.hpp"
 #include "json/write.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -73,20 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"{\"name\":\"\xC3\x28\",\"size\":1}", false, nullptr},
         RecordCase{"", false, nullptr}));
 
-// Nesting is bounded: up to the limit a document reads, copies and writes; one level more, and a
-// document deep enough to exhaust the stack when its tree is dropped or copied, are refused.
-// The parser underneath takes a NUL byte for the end of its input; nothing may follow the
-// document but white space.
-TEST(JsonParse, ANulByteAfterTheDocumentIsRefused) {
+// No NUL byte can stand in a JSON text, neither inside the document nor after it.
+TEST(JsonParse, ANulByteAnywhereIsRefused) {
     using namespace std::string_literals;
-    for (const auto& text : {"1\0"s, "{}\0{\"a\":1}"s, "[1] \0junk"s, "\"a\"\n\0"s}) {
-        auto doc = json::parse(text);
-        ASSERT_FALSE(doc) << text;
-        EXPECT_NE(doc.error().find("a NUL byte after the document"), std::string::npos);
+    for (const auto& text :
+         {"1\0"s, "{}\0{\"a\":1}"s, "[1] \0junk"s, "\"a\"\n\0"s, "{\"a\":1\0}"s, "\"a\0b\""s}) {
+        EXPECT_FALSE(json::parse(text)) << text;
+        EXPECT_FALSE(json::read_record_text(text, sample_record())) << text;
     }
-    EXPECT_FALSE(json::parse("{\"a\":1\0}"s));
 }
 
+// Nesting is bounded: up to the limit a document reads, copies and writes; one level more, and a
+// document deep enough to exhaust the stack when its tree is dropped or copied, are refused.
 TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
     const std::string objects_at_limit = [] {
         std::string s;
@@ -113,59 +112,98 @@ TEST(JsonParse, NestingDeeperThanTheLimitIsRefused) {
     }
 }
 
-// The scanner reads a record without the Value tree and hands back whatever it does not take:
-// whenever it accepts a document, the tree reader accepts it too with the same record, and the
-// ordinary forms never need the tree.
-struct ScanCase {
-    std::string text;
-    bool scanned; // the scanner takes it on its own
-};
-
-class ScannerAgreesWithTheTree : public ::testing::TestWithParam<ScanCase> {};
-
-TEST_P(ScannerAgreesWithTheTree, OrHandsTheDocumentBack) {
-    const auto& c = GetParam();
-    Sample fast;
-    json::Pull p(c.text);
-    bool scanned = json::pull_record(p, sample_record(), fast) && p.finish();
-    auto doc = json::parse(c.text);
-    auto tree = doc ? json::read_record(*doc, sample_record())
-                    : std::expected<Sample, std::string>(std::unexpected(doc.error()));
-    EXPECT_EQ(scanned, c.scanned) << c.text;
-    if (scanned) {
-        ASSERT_TRUE(tree) << c.text << " -> " << tree.error();
-        EXPECT_EQ(fast.name, tree->name);
-        EXPECT_EQ(fast.size, tree->size);
-        EXPECT_EQ(fast.flag, tree->flag);
-        EXPECT_EQ(fast.note, tree->note);
+// Whole numbers keep their form: plain digits within 64 bits are unsigned, a minus sign makes a
+// negative integer, and -0 or a whole number beyond 64 bits is floating-point (so that no
+// unsigned field takes either); text that only looks like a number stays as it was.
+TEST(JsonParse, NumbersKeepTheirForms) {
+    auto doc = json::parse(R"([5,-5,-0,18446744073709551616,-9223372036854775809,"-0",
+                               "1 -0 18446744073709551616",-0.0,-0e1,{"-0":-0}])");
+    ASSERT_TRUE(doc) << doc.error();
+    const auto& items = doc->items;
+    ASSERT_EQ(items.size(), 10U);
+    EXPECT_EQ(items[0].kind, json::Kind::unsigned_integer);
+    EXPECT_EQ(items[1].kind, json::Kind::negative_integer);
+    EXPECT_EQ(items[1].negative_integer, -5);
+    for (std::size_t i : {2, 7, 8}) {
+        EXPECT_EQ(items[i].kind, json::Kind::floating) << i;
+        EXPECT_TRUE(std::signbit(items[i].floating)) << i;
+        EXPECT_EQ(items[i].floating, 0.0) << i;
     }
-    auto read = json::read_record_text(c.text, sample_record());
-    ASSERT_EQ(read.has_value(), tree.has_value()) << c.text;
-    if (!read)
-        EXPECT_EQ(read.error(), tree.error());
-    else
-        EXPECT_EQ(read->name, tree->name);
+    EXPECT_EQ(items[3].kind, json::Kind::floating);
+    EXPECT_EQ(items[3].floating, 18446744073709551616.0);
+    EXPECT_EQ(items[4].kind, json::Kind::floating);
+    EXPECT_EQ(items[4].floating, -9223372036854775809.0);
+    EXPECT_EQ(items[5].text, "-0");
+    EXPECT_EQ(items[6].text, "1 -0 18446744073709551616");
+    EXPECT_EQ(items[9].members.at(0).first, "-0");
+    EXPECT_EQ(items[9].members.at(0).second.kind, json::Kind::floating);
+    for (const char* text : {"1e400", "[-1e400]", "[1,2,-01]", "[-]", "[--0]", "[-0-]", "-"})
+        EXPECT_FALSE(json::parse(text)) << text;
 }
 
-// Strings and keys are scanned eight bytes at a time: an escape, a multi-byte character, DEL, a
-// control byte or a stray byte is found wherever it falls within or across those words.
-TEST(JsonScanner, FindsEveryStopByteWhereverItFallsInALongString) {
+// A reader kept from one document to the next (as the update commands keep theirs) gives each
+// document its own verdict: its limit on nesting holds after it has grown for a large document.
+TEST(JsonParse, AKeptReaderGivesEveryDocumentItsOwnVerdict) {
+    json::Parser reader;
+    const std::string large = "[" + std::string(100'000, ' ') + "1]";
+    const std::string at_limit = test::nested_arrays(json::max_depth) + std::string(50'000, ' ');
+    const std::string too_deep =
+        test::nested_arrays(json::max_depth + 1) + std::string(200'000, ' ');
+    EXPECT_TRUE(reader.parse("[1]"));
+    EXPECT_TRUE(reader.parse(large));
+    EXPECT_EQ(reader.parse(too_deep).error(), "document nested deeper than 512 levels");
+    EXPECT_TRUE(reader.parse(at_limit));
+    EXPECT_FALSE(reader.parse("[1,]"));
+    auto small = reader.parse(R"({"a":"b"})");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->members.at(0).second.text, "b");
+}
+
+// A record read in place from the parser's document and one read through the document's Value
+// agree: the same verdict, the same message, the same record.
+struct ReadCase {
+    std::string text;
+    bool reads;
+};
+
+class InPlaceAgreesWithTheValue : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(InPlaceAgreesWithTheValue, SameVerdictAndMessage) {
+    const auto& c = GetParam();
+    auto in_place = json::read_record_text(c.text, sample_record());
+    auto doc = json::parse(c.text);
+    auto by_value = doc ? json::read_record(*doc, sample_record())
+                        : std::expected<Sample, std::string>(std::unexpected(doc.error()));
+    EXPECT_EQ(in_place.has_value(), c.reads)
+        << c.text << " -> " << (in_place ? "ok" : in_place.error());
+    ASSERT_EQ(in_place.has_value(), by_value.has_value()) << c.text;
+    if (!in_place) {
+        EXPECT_EQ(in_place.error(), by_value.error());
+        return;
+    }
+    EXPECT_EQ(in_place->name, by_value->name);
+    EXPECT_EQ(in_place->size, by_value->size);
+    EXPECT_EQ(in_place->flag, by_value->flag);
+    EXPECT_EQ(in_place->note, by_value->note);
+}
+
+// Strings are read in blocks: an escape, a multi-byte character, DEL, a control byte or a stray
+// byte is found wherever it falls in a long string or key.
+TEST(JsonParse, FindsEveryStopByteWhereverItFallsInALongString) {
     const std::pair<std::string, bool> stops[] = {{"\\n", true},      {"\\\"", true},
                                                   {"\xC3\xA9", true}, {"\x7F", true},
                                                   {"\x01", false},    {"\xFF", false}};
-    for (std::size_t at = 0; at < 20; ++at)
+    for (std::size_t at = 0; at < 80; ++at)
         for (const auto& [stop, valid] : stops) {
-            auto text = std::string(at, 'a') + stop + std::string(20 - at, 'b');
+            auto text = std::string(at, 'a') + stop + std::string(80 - at, 'b');
             for (const auto& doc_text : {R"({"name":")" + text + R"(","size":1})",
                                          R"({")" + text + R"(":1,"name":"a","size":1})"}) {
-                Sample fast;
-                json::Pull p(doc_text);
-                bool scanned = json::pull_record(p, sample_record(), fast) && p.finish();
+                auto read = json::read_record_text(doc_text, sample_record());
                 auto doc = json::parse(doc_text);
-                EXPECT_EQ(scanned, valid) << doc_text;
+                EXPECT_EQ(read.has_value(), valid) << doc_text;
                 ASSERT_EQ(doc.has_value(), valid) << doc_text;
                 if (valid) {
-                    EXPECT_EQ(fast.name, json::read_record(*doc, sample_record())->name);
+                    EXPECT_EQ(read->name, json::read_record(*doc, sample_record())->name);
                 }
             }
         }
@@ -177,52 +215,53 @@ std::string nested(int depth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Documents, ScannerAgreesWithTheTree,
+    Documents, InPlaceAgreesWithTheValue,
     ::testing::Values(
-        ScanCase{R"({"name":"a","size":1,"flag":true,"note":"n"})", true},
-        ScanCase{"[\"a\",1,false,null]", true},
-        ScanCase{R"({"note":null,"size":0,"name":""})", true},
-        ScanCase{R"({"n\u0061me":"\u00e9\ud83d\ude00\n\"\\\/\b\f\r\t","size":1})", true},
-        ScanCase{"{\"name\":\"caf\xC3\xA9 \xF0\x9F\x9A\x80\",\"size\":1}", true},
-        ScanCase{
+        ReadCase{R"({"name":"a","size":1,"flag":true,"note":"n"})", true},
+        ReadCase{"[\"a\",1,false,null]", true},
+        ReadCase{R"({"note":null,"size":0,"name":""})", true},
+        ReadCase{R"({"n\u0061me":"\u00e9\ud83d\ude00\n\"\\\/\b\f\r\t","size":1})", true},
+        ReadCase{"{\"name\":\"caf\xC3\xA9 \xF0\x9F\x9A\x80\",\"size\":1}", true},
+        ReadCase{
             R"({"x":{"a":[1,-2.5e+3,0,true,false,null,"s",{},[]]},"x":[],"name":"a","size":1})",
             true},
-        ScanCase{R"({"name":"a","size":1,"x":)" + nested(60) + "}", true},
-        ScanCase{R"({"name":"a","size":1,"x":)" + nested(100) + "}", false}, // the tree's depth
-        ScanCase{R"({"name":"a","size":18446744073709551615})", true},
-        ScanCase{R"({"name":"a","size":18446744073709551616})", false},
-        ScanCase{R"({"name":"a","size":-0})", false}, ScanCase{R"({"name":"a","size":1.0})", false},
-        ScanCase{R"({"name":"a","size":01})", false}, ScanCase{R"({"name":"a","size":+1})", false},
-        // Numbers that are no 64-bit integer are doubles for the tree: too large is refused
-        // there, too small is 0.
-        ScanCase{R"({"name":"a","size":1,"x":[1e400]})", false},
-        ScanCase{R"({"name":"a","size":1,"x":[-1.5E+400]})", false},
-        ScanCase{R"({"name":"a","size":1,"x":[)" + std::string(400, '9') + "]}", false},
-        ScanCase{R"({"name":"a","size":1,"x":[1e-400,0.0001e-320,-9223372036854775809]})", true},
-        ScanCase{R"({"name":"a","size":1,"x":[1.7976931348623157e308,1000e-3]})", true},
-        ScanCase{R"({"name":"a","size":1,"x":[1.]})", false},
-        ScanCase{R"({"name":"a","size":1,"x":[.5]})", false},
-        ScanCase{R"({"name":"a","size":1,"x":[-]})", false},
-        ScanCase{R"({"name":"a","size":1,"x":[1}})", false},
-        ScanCase{R"({"name":"a","size":1,"x":{"k":1,}})", false},
-        ScanCase{R"({"name":"a","size":1,"x":[1,]})", false},
-        ScanCase{R"({"name":"a","size":1,})", false}, ScanCase{R"({"name":"a" "size":1})", false},
-        ScanCase{R"({"name":"a","size":1,"x":"\ud800"})", false},
-        ScanCase{R"({"name":"a","size":1,"x":"\udc00"})", false},
-        ScanCase{R"({"name":"a","size":1,"x":"\x"})", false},
-        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xFF\"}", false},
-        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xC0\xAF\"}", false},
-        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xED\xA0\x80\"}", false},
-        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xF4\x90\x80\x80\"}", false},
-        ScanCase{"{\"name\":\"a\",\"size\":1,\"x\":\"tab\there\"}", false},
-        ScanCase{R"({"name":"a","name":"a","size":1})", false},
-        ScanCase{R"({"name":"a","size":1,"note":null,"note":null})", false},
-        ScanCase{R"({"size":1})", false}, ScanCase{R"(["a"])", false},
-        ScanCase{R"(["a",1,true,"n",5])", false}, ScanCase{R"({"name":"a","size":1} 1)", false},
-        ScanCase{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false},
-        ScanCase{" {\"name\":\"a\",\"size\":1}\r\n", true}, ScanCase{"", false},
-        ScanCase{R"({"name":"a","size":1,"x":tru})", false},
-        ScanCase{R"({"name":"a","size":1,"x":nul})", false}));
+        ReadCase{R"({"name":"a","size":1,"x":)" + nested(60) + "}", true},
+        ReadCase{R"({"name":"a","size":1,"x":)" + nested(511) + "}", true},
+        ReadCase{R"({"name":"a","size":1,"x":)" + nested(512) + "}", false},
+        ReadCase{R"({"name":"a","size":18446744073709551615})", true},
+        ReadCase{R"({"name":"a","size":18446744073709551616})", false},
+        ReadCase{R"({"name":"a","size":-0})", false}, ReadCase{R"({"name":"a","size":1.0})", false},
+        ReadCase{R"({"name":"a","size":01})", false}, ReadCase{R"({"name":"a","size":+1})", false},
+        // A number that is no 64-bit integer is a double: too large is refused, too small is 0.
+        ReadCase{R"({"name":"a","size":1,"x":[1e400]})", false},
+        ReadCase{R"({"name":"a","size":1,"x":[-1.5E+400]})", false},
+        ReadCase{R"({"name":"a","size":1,"x":[)" + std::string(400, '9') + "]}", false},
+        ReadCase{R"({"name":"a","size":1,"x":[1e-400,0.0001e-320,-9223372036854775809]})", true},
+        ReadCase{R"({"name":"a","size":1,"x":[18446744073709551616,-0,"-0",-0.0,[-0]]})", true},
+        ReadCase{R"({"name":"a","size":1,"x":[1.7976931348623157e308,1000e-3]})", true},
+        ReadCase{R"({"name":"a","size":1,"x":[1.]})", false},
+        ReadCase{R"({"name":"a","size":1,"x":[.5]})", false},
+        ReadCase{R"({"name":"a","size":1,"x":[-]})", false},
+        ReadCase{R"({"name":"a","size":1,"x":[1}})", false},
+        ReadCase{R"({"name":"a","size":1,"x":{"k":1,}})", false},
+        ReadCase{R"({"name":"a","size":1,"x":[1,]})", false},
+        ReadCase{R"({"name":"a","size":1,})", false}, ReadCase{R"({"name":"a" "size":1})", false},
+        ReadCase{R"({"name":"a","size":1,"x":"\ud800"})", false},
+        ReadCase{R"({"name":"a","size":1,"x":"\udc00"})", false},
+        ReadCase{R"({"name":"a","size":1,"x":"\x"})", false},
+        ReadCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xFF\"}", false},
+        ReadCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xC0\xAF\"}", false},
+        ReadCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xED\xA0\x80\"}", false},
+        ReadCase{"{\"name\":\"a\",\"size\":1,\"x\":\"\xF4\x90\x80\x80\"}", false},
+        ReadCase{"{\"name\":\"a\",\"size\":1,\"x\":\"tab\there\"}", false},
+        ReadCase{R"({"name":"a","name":"a","size":1})", false},
+        ReadCase{R"({"name":"a","size":1,"note":null,"note":null})", false},
+        ReadCase{R"({"size":1})", false}, ReadCase{R"(["a"])", false},
+        ReadCase{R"(["a",1,true,"n",5])", false}, ReadCase{R"({"name":"a","size":1} 1)", false},
+        ReadCase{"\xEF\xBB\xBF{\"name\":\"a\",\"size\":1}", false},
+        ReadCase{" {\"name\":\"a\",\"size\":1}\r\n", true}, ReadCase{"", false},
+        ReadCase{R"({"name":"a","size":1,"x":tru})", false},
+        ReadCase{R"({"name":"a","size":1,"x":nul})", false}));
 
 TEST(JsonWrite, EscapesAsTheFilesNeed) {
     json::Ordered o = json::Ordered::object();

@@ -198,7 +198,8 @@ TEST_P(ManifestCap, TenMebibytesAreTheLimitAnnouncedOrReceived) {
     if (c.chunked)
         cdn.set_fault("/stable/2.0.0/manifest.json", Fault{.chunked = true});
     context.client = *http::make_client();
-    auto r = fetch_manifest(context.client, cdn.cdn_url() + "/stable/2.0.0/manifest.json");
+    auto r = fetch_manifest(context.client, cdn.cdn_url() + "/stable/2.0.0/manifest.json",
+                            *context.reader);
     if (c.ok) {
         ASSERT_TRUE(r) << r.error();
         EXPECT_EQ(r->files.size(), 3u);

@@ -497,7 +497,7 @@ TEST_P(UnsafeManifestPath, IsRefusedBeforeAnyTransfer) {
     std::vector<SampleFile> files;
     files.reserve(GetParam().paths.size());
     for (std::size_t i = 0; i < GetParam().paths.size(); ++i)
-        files.push_back({GetParam().paths[i], "content", false, "f" + std::to_string(i)});
+        files.push_back({GetParam().paths[i], "content", false, fmt::format("f{}", i)});
     cdn.publish("stable", "1.0.0", files);
     auto r = run();
     ASSERT_FALSE(r) << *r;

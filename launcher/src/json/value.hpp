@@ -2,26 +2,20 @@
 // A parsed JSON document that keeps what the record reader must see: members in document order with
 // repeated keys kept, and whether a number was written as plain digits.
 
+#include "json/element.hpp"
+#include "json/kind.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace veltrane::json {
-
-enum class Kind {
-    null,
-    boolean,
-    negative_integer,
-    unsigned_integer,
-    floating,
-    string,
-    array,
-    object
-};
 
 struct Value;
 using Member = std::pair<std::string, Value>;
@@ -60,16 +54,37 @@ inline Value::~Value() = default;
 inline constexpr std::size_t max_depth = 512;
 std::string nesting_error();
 
-// Parses one document: a single JSON value with only space, tab, line feed and carriage return
-// around it. A byte-order mark, anything after the value, invalid UTF-8 and nesting deeper than
-// `max_depth` fail.
+// Reads documents: a single JSON value with only space, tab, line feed and carriage return around
+// it. A byte-order mark, anything after the value, invalid UTF-8 and nesting deeper than
+// `max_depth` fail. The working memory grows to the largest document read and is kept for the
+// next one: a reader kept across large documents (build manifests) touches fresh memory once, not
+// for every document. One document at a time: a reader shared between threads takes them in turn.
+class Parser {
+  public:
+    Parser();
+    ~Parser();
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    std::expected<Value, std::string> parse(std::string_view text);
+    // Parses the document and hands its root to `read`, which must not keep it, nor any Element
+    // of it, past its return.
+    std::expected<void, std::string> visit(std::string_view text,
+                                           const std::function<void(const Element&)>& read);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One document with a reader of its own.
 std::expected<Value, std::string> parse(std::string_view text);
+
+// A Value tree of an element and all it holds.
+Value to_value(const Element& element);
 
 // The last member named `key`, as a generic reader that lets a later key win would see it.
 const Value* find_last(const Value& object, std::string_view key);
-
-// Short description of a value's kind for messages: "null", "a boolean", "a string", ...
-std::string_view describe(Kind kind);
 
 Value make_string(std::string text);
 Value make_bool(bool b);

@@ -71,10 +71,10 @@ void deliver_callback(Shell& shell, std::uint64_t callback_id, const std::string
 
 void deliver_event(Shell& shell, std::string_view event, const std::string& payload_json) {
     // Checked here, where outside text becomes part of a script: only well-formed JSON passes.
-    auto payload = json::Ordered::parse(payload_json, nullptr, false);
-    if (payload.is_discarded())
+    auto payload = json::parse(payload_json);
+    if (!payload)
         return;
-    const std::string text = json::write_compact(payload);
+    const std::string text = json::write_compact(json::to_ordered(*payload));
     for (const auto& l : shell.listeners) {
         if (l.event != event)
             continue;

@@ -37,8 +37,14 @@ std::expected<LatestInfo, std::string> latest_info_from_json(std::string_view bo
     return json::read_record_text(body, record_of(std::type_identity<LatestInfo>{}));
 }
 
+std::expected<BuildManifest, std::string> build_manifest_from_json(std::string_view text,
+                                                                   json::Parser& reader) {
+    return json::read_record_text(reader, text, record_of(std::type_identity<BuildManifest>{}));
+}
+
 std::expected<BuildManifest, std::string> build_manifest_from_json(std::string_view text) {
-    return json::read_record_text(text, record_of(std::type_identity<BuildManifest>{}));
+    json::Parser reader;
+    return build_manifest_from_json(text, reader);
 }
 
 std::expected<ManifestFile, std::string> manifest_file_from_json(const json::Value& value) {

@@ -48,6 +48,10 @@ const json::Record<ManifestFile>& record_of(std::type_identity<ManifestFile>);
 const json::Record<BuildManifest>& record_of(std::type_identity<BuildManifest>);
 
 std::expected<LatestInfo, std::string> latest_info_from_json(std::string_view body);
+// A manifest can hold a hundred thousand files: the update check reads its two with a reader it
+// keeps (json::Parser).
+std::expected<BuildManifest, std::string> build_manifest_from_json(std::string_view text,
+                                                                   json::Parser& reader);
 std::expected<BuildManifest, std::string> build_manifest_from_json(std::string_view text);
 std::expected<ManifestFile, std::string> manifest_file_from_json(const json::Value& value);
 

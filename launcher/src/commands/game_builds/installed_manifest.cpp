@@ -20,15 +20,21 @@ std::expected<std::string, std::string> read_installed_manifest_text(const fs::p
     return platform::read_file(installed_manifest_path(install_dir));
 }
 
-std::optional<BuildManifest> read_installed_manifest(const fs::path& install_dir) {
+std::optional<BuildManifest> read_installed_manifest(const fs::path& install_dir,
+                                                     json::Parser& reader) {
     auto text = read_installed_manifest_text(install_dir);
     if (!text)
         return std::nullopt;
     // The parser refuses bytes that are not UTF-8 anywhere in the document.
-    auto manifest = build_manifest_from_json(*text);
+    auto manifest = build_manifest_from_json(*text, reader);
     if (!manifest)
         return std::nullopt;
     return std::move(*manifest);
+}
+
+std::optional<BuildManifest> read_installed_manifest(const fs::path& install_dir) {
+    json::Parser reader;
+    return read_installed_manifest(install_dir, reader);
 }
 
 std::optional<BuildManifest> read_installed_manifest() {

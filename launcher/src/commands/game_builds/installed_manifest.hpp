@@ -25,6 +25,8 @@ std::expected<std::string, std::string>
 read_installed_manifest_text(const std::filesystem::path& install_dir);
 
 // Absent when the file is missing, unreadable, not UTF-8 or not a valid BuildManifest.
+std::optional<BuildManifest> read_installed_manifest(const std::filesystem::path& install_dir,
+                                                     json::Parser& reader);
 std::optional<BuildManifest> read_installed_manifest(const std::filesystem::path& install_dir);
 std::optional<BuildManifest> read_installed_manifest();
 

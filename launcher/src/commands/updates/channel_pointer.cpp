@@ -54,7 +54,8 @@ fetch_channel_pointer(const http::Client& client, const std::string& url, Status
 
 std::expected<ChannelBuild, std::string>
 fetch_channel_build(const http::Client& client, std::string_view cdn_url, std::string_view channel,
-                    StatusRule rule, const std::function<bool(const LatestInfo&)>& wanted) {
+                    StatusRule rule, const std::function<bool(const LatestInfo&)>& wanted,
+                    json::Parser& reader) {
     auto latest = fetch_channel_pointer(client, channel_pointer_url(cdn_url, channel), rule);
     if (!latest)
         return std::unexpected(latest.error());
@@ -64,7 +65,7 @@ fetch_channel_build(const http::Client& client, std::string_view cdn_url, std::s
     auto url = resolve_manifest_url(cdn_url, build.pointer.manifest_url, channel);
     if (!url)
         return std::unexpected(url.error());
-    auto manifest = fetch_manifest(client, *url);
+    auto manifest = fetch_manifest(client, *url, reader);
     if (!manifest)
         return std::unexpected(manifest.error());
     build.manifest = std::move(*manifest);

@@ -32,9 +32,10 @@ struct ChannelBuild {
 
 // The channel's pointer ("{cdn_url}/{channel}/latest.json"), then, when `wanted` asks for it on
 // seeing the pointer, the manifest that the pointer's manifest_url names (resolve_manifest_url,
-// fetch_manifest). A failure is the failing step's error, unchanged.
+// fetch_manifest, read with `reader`). A failure is the failing step's error, unchanged.
 std::expected<ChannelBuild, std::string>
 fetch_channel_build(const http::Client& client, std::string_view cdn_url, std::string_view channel,
-                    StatusRule rule, const std::function<bool(const LatestInfo&)>& wanted);
+                    StatusRule rule, const std::function<bool(const LatestInfo&)>& wanted,
+                    json::Parser& reader);
 
 } // namespace veltrane

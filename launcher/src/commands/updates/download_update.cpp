@@ -73,8 +73,9 @@ std::expected<std::string, std::string> download_steps(const UpdateContext& cont
     if (auto r = recover_interrupted_install(context.install_dir); !r)
         return std::unexpected(r.error());
 
-    auto build = fetch_channel_build(context.client, context.cdn_url, channel, StatusRule::ignore,
-                                     [](const LatestInfo&) { return true; });
+    auto build = fetch_channel_build(
+        context.client, context.cdn_url, channel, StatusRule::ignore,
+        [](const LatestInfo&) { return true; }, *context.reader);
     if (!build)
         return std::unexpected(build.error());
     auto& manifest = build->manifest;
@@ -86,7 +87,7 @@ std::expected<std::string, std::string> download_steps(const UpdateContext& cont
     if (auto r = check_manifest_file_set(*manifest); !r)
         return std::unexpected(r.error());
 
-    auto installed = read_installed_manifest(context.install_dir);
+    auto installed = read_installed_manifest(context.install_dir, *context.reader);
     const auto& install_dir = context.install_dir;
     auto plan = plan_update_files(*manifest, installed);
     auto staging = staging_folder_for(install_dir);

@@ -16,8 +16,8 @@ std::string too_large(std::uint64_t length) {
 
 } // namespace
 
-std::expected<BuildManifest, std::string> fetch_manifest(const http::Client& client,
-                                                         const std::string& url) {
+std::expected<BuildManifest, std::string>
+fetch_manifest(const http::Client& client, const std::string& url, json::Parser& reader) {
     std::optional<std::string> refusal; // set when the head stops the transfer
     std::string body;
     std::uint64_t received = 0; // counted on past the cap (not kept) to report the real length
@@ -51,11 +51,12 @@ std::expected<BuildManifest, std::string> fetch_manifest(const http::Client& cli
         return std::unexpected(
             (result.error().after_head ? "Manifest read error: " : "Manifest fetch error: ") +
             result.error().message);
-    return manifest_from_body(body);
+    return manifest_from_body(body, reader);
 }
 
-std::expected<BuildManifest, std::string> manifest_from_body(std::string_view body) {
-    auto manifest = build_manifest_from_json(body);
+std::expected<BuildManifest, std::string> manifest_from_body(std::string_view body,
+                                                             json::Parser& reader) {
+    auto manifest = build_manifest_from_json(body, reader);
     if (!manifest)
         return std::unexpected("Manifest parse error: " + manifest.error());
     for (const auto& file : manifest->files)

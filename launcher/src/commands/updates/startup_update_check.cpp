@@ -26,11 +26,12 @@ void startup_update_check(const std::shared_ptr<const AppHandle>& app) {
     // First of all: an install cut short last time is finished or undone. A failure is reported
     // by the status the page asks for next.
     (void)settled_install_folder();
-    startup_update_check_with(load_settings(), process_update_context,
-                              [app](const std::string& event, const std::string& payload) {
-                                  if (app && app->emit)
-                                      app->emit(event, payload);
-                              });
+    startup_update_check_with(
+        load_settings(), [] { return process_update_context(); },
+        [app](const std::string& event, const std::string& payload) {
+            if (app && app->emit)
+                app->emit(event, payload);
+        });
 }
 
 } // namespace veltrane

@@ -11,11 +11,15 @@
 
 namespace veltrane {
 
-std::expected<UpdateContext, std::string> process_update_context() {
+std::expected<UpdateContext, std::string>
+process_update_context(std::shared_ptr<json::Parser> reader) {
     auto client = http::http_client();
     if (!client)
         return std::unexpected(client.error());
-    return UpdateContext{cdn_base_url(), *client, resolve_install_path()};
+    UpdateContext context{cdn_base_url(), *client, resolve_install_path()};
+    if (reader)
+        context.reader = std::move(reader);
+    return context;
 }
 
 std::string cdn_base_url() {
@@ -46,11 +50,13 @@ std::expected<UpdateInfo, std::string> check_updates(const UpdateContext& contex
     std::optional<BuildManifest> installed;
     UpdateInfo info;
     // The installed build is read once the pointer is in: the same version needs no manifest.
-    auto build = fetch_channel_build(context.client, context.cdn_url, channel,
-                                     StatusRule::refuse_failures, [&](const LatestInfo& latest) {
-                                         installed = read_installed_manifest(context.install_dir);
-                                         return !installed || installed->version != latest.version;
-                                     });
+    auto build = fetch_channel_build(
+        context.client, context.cdn_url, channel, StatusRule::refuse_failures,
+        [&](const LatestInfo& latest) {
+            installed = read_installed_manifest(context.install_dir, *context.reader);
+            return !installed || installed->version != latest.version;
+        },
+        *context.reader);
     if (!build)
         return std::unexpected(build.error());
     info.current_version = installed ? installed->version : "not installed";

@@ -8,22 +8,29 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace veltrane {
 
-// What a check or a download works against: the CDN's base address, the client to send with and
-// the install folder. Commands pass the process-wide ones; tests their own.
+// What a check or a download works against: the CDN's base address, the client to send with, the
+// install folder and the reader of the manifests. Commands pass the process-wide ones; tests their
+// own.
 struct UpdateContext {
     std::string cdn_url;
     http::Client client;
     std::filesystem::path install_dir;
+    // Kept from one check to the next: a large manifest's reader then reuses its memory instead of
+    // touching as much afresh (the check's largest cost on a big install otherwise).
+    std::shared_ptr<json::Parser> reader = std::make_shared<json::Parser>();
 };
 
 // The process-wide context: launcher_config's cdn_url, http_client() (its failure is
-// "Failed to build HTTP client") and resolve_install_path().
-std::expected<UpdateContext, std::string> process_update_context();
+// "Failed to build HTTP client"), resolve_install_path() and the given reader (a fresh one when
+// none is given).
+std::expected<UpdateContext, std::string>
+process_update_context(std::shared_ptr<json::Parser> reader = nullptr);
 
 // A copy of the configured cdn_url.
 std::string cdn_base_url();

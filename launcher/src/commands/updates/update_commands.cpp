@@ -9,9 +9,9 @@
 
 namespace veltrane {
 
-std::expected<UpdateInfo, std::string>
-check_for_updates(const std::optional<std::string>& channel) {
-    auto context = process_update_context();
+std::expected<UpdateInfo, std::string> check_for_updates(const std::optional<std::string>& channel,
+                                                         std::shared_ptr<json::Parser> reader) {
+    auto context = process_update_context(std::move(reader));
     if (!context)
         return std::unexpected(context.error());
     if (auto settled = settle_install_folder(context->install_dir); !settled)
@@ -30,8 +30,9 @@ std::string get_installed_version() {
     return get_installed_version(resolve_install_path());
 }
 
-std::expected<std::string, std::string> download_update(const std::optional<std::string>& channel) {
-    auto context = process_update_context();
+std::expected<std::string, std::string> download_update(const std::optional<std::string>& channel,
+                                                        std::shared_ptr<json::Parser> reader) {
+    auto context = process_update_context(std::move(reader));
     if (!context)
         return std::unexpected(context.error());
     return run_download_update(*context, channel, download_counters(), is_game_running);

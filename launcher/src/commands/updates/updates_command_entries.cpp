@@ -6,21 +6,23 @@
 namespace veltrane {
 
 std::vector<CommandEntry> updates_command_entries() {
+    // One reader of the manifests for every check and download, kept with the commands.
+    auto reader = std::make_shared<json::Parser>();
     return {
         {"check_for_updates", Runs::task,
          taking(
-             [](const std::optional<std::string>& channel) {
-                 return reply_from(check_for_updates(channel), update_info_to_ordered);
+             [reader](const std::optional<std::string>& channel) {
+                 return reply_from(check_for_updates(channel, reader), update_info_to_ordered);
              },
              optional_text_arg("channel"))},
         {"get_installed_version", Runs::task,
          [](const PageCall&) { return reply_text(get_installed_version()); }, runtime::Lane::quick},
         {"download_update", Runs::task,
          taking(
-             [](const std::optional<std::string>& channel) {
-                 return reply_from(download_update(channel), [](const std::string& version) {
-                     return json::Ordered(version);
-                 });
+             [reader](const std::optional<std::string>& channel) {
+                 return reply_from(
+                     download_update(channel, reader),
+                     [](const std::string& version) { return json::Ordered(version); });
              },
              optional_text_arg("channel"))},
         {"get_download_progress", Runs::task,

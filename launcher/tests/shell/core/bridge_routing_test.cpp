@@ -15,8 +15,8 @@ TEST_F(CoreShell, MessagesAreCheckedAndRoutedByNameAndOrigin) {
         std::string answer;
     } cases[] = {
         {own, "not json",
-         "error invalid bridge message: parse error at line 1, column 2: syntax error while "
-         "parsing value - invalid literal; last read: 'no'"},
+         "error invalid bridge message: an invalid literal (true, false and null are the "
+         "literals)"},
         {own, "[1]", "error invalid bridge message: not a JSON object"},
         {own, R"({"args":{}})", "error invalid bridge message: no command name"},
         {own, R"({"name":"x","args":[1]})",

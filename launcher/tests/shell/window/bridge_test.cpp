@@ -145,9 +145,7 @@ TEST_F(ShellBridge, AnUnreadableMessageSaysWhatIsWrong) {
     ASSERT_TRUE((*r)[3].contains("error")) << (*r)[3].dump();
     const auto surrogate = (*r)[3]["error"].get<std::string>();
     EXPECT_TRUE(surrogate.starts_with("invalid bridge message: ")) << surrogate;
-    EXPECT_NE(surrogate.find("surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"),
-              std::string::npos)
-        << surrogate;
+    EXPECT_NE(surrogate.find("a surrogate without its pair"), std::string::npos) << surrogate;
 }
 
 TEST_F(ShellBridge, EventsReachTheirListenersFromAnyThreadUntilUnlistened) {
