@@ -227,7 +227,7 @@ int limits(const fs::path& folder, const fs::path& out) {
 
 // The download engine alone (no window, no install step): every file of the build fetched into
 // STAGING from BASE_URL; prints "WALL_SECONDS CPU_SECONDS".
-int engine(const fs::path& folder, const std::string& base_url, const fs::path& staging) {
+int engine_alone(const fs::path& folder, const std::string& base_url, const fs::path& staging) {
     auto m = read_manifest(folder);
     auto client = http::make_client();
     if (!m || !client) {
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     if (a.size() == 6 && a[0] == "generate")
         return generate(a[1], a[2], a[3], std::stoi(a[4]), std::stoull(a[5]));
     if (a.size() == 4 && a[0] == "engine")
-        return engine(a[1], a[2], a[3]);
+        return engine_alone(a[1], a[2], a[3]);
     if (a.size() == 3 && a[0] == "limits")
         return limits(a[1], a[2]);
     std::fprintf(stderr, "usage: install_bench generate ROOT CHANNEL VERSION FILES BYTES\n"
