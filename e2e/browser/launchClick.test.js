@@ -51,6 +51,18 @@ after(async () => {
   await server?.close();
 });
 
+// Whether the plate and everything it lies in stand still: opaque, unmoved, with no animation.
+function plateAtRest() {
+  const still = (el) => {
+    const style = getComputedStyle(el);
+    const moved = style.transform !== 'none' && !new DOMMatrixReadOnly(style.transform).isIdentity;
+    return style.opacity === '1' && !moved && el.getAnimations().length === 0;
+  };
+  const wrap = document.querySelector('.launch-button-wrap');
+  for (let el = wrap; el; el = el.parentElement) if (!still(el)) return false;
+  return wrap !== null;
+}
+
 describe('a click on DEPLOY', { timeout: 120_000 }, () => {
   // Points on the plate, from its left edge (dx) and its top (dy), in its unpressed size.
   for (const [where, dx, dy] of [
@@ -68,8 +80,10 @@ describe('a click on DEPLOY', { timeout: 120_000 }, () => {
         await page.goto(server.url);
         const button = page.locator('.launch-button');
         await page.getByText('DEPLOY', { exact: true }).waitFor();
-        // The home view's entrance (under a second) over, the button at rest.
-        await page.waitForTimeout(1_500);
+        // The button at rest where it is drawn: the view's entrance and the rise of the button's
+        // column over. They end when the browser next draws, which a loaded machine may put off,
+        // so the test waits for their end rather than for their time.
+        await page.waitForFunction(plateAtRest, null, { polling: 50 });
         const box = await page.locator('.launch-button-wrap').boundingBox();
         await page.mouse.move(box.x + dx, box.y + dy, { steps: 4 });
         await page.waitForTimeout(400); // the hover's growth has ended

@@ -168,8 +168,9 @@ describe('news in chromium', { timeout: 240_000 }, () => {
       assert.ok(cards[1].title.length <= 1024 && cards[1].title.endsWith('\u2026'), cards[1].title);
 
       // Over three status polls (every 3 s): every bridge call comes back promptly. The bound is
-      // a guard against the page being held (minutes before the items were cut), generous for a
-      // loaded machine; the figures are printed.
+      // a guard against the page being held, as it was for minutes before the items were cut: a
+      // call takes under 0.2 s on a quiet machine and up to 2.1 s on two cores shared with four
+      // busy loops and a second browser, so the bound is ten times that. The figures are printed.
       const figures = [];
       const until = Date.now() + 9_000;
       while (Date.now() < until) {
@@ -177,7 +178,7 @@ describe('news in chromium', { timeout: 240_000 }, () => {
         await page.waitForTimeout(250);
       }
       console.log(`bridge calls while the large items show (ms): ${figures.join(' ')}`);
-      assert.ok(Math.max(...figures) < 3_000, `bridge calls took ${figures.join(', ')} ms`);
+      assert.ok(Math.max(...figures) < 20_000, `bridge calls took ${figures.join(', ')} ms`);
       await page.locator('main').evaluate((m) => m.scrollTo(0, 600));
       await page.waitForTimeout(300);
       await page.screenshot({ path: join(artifacts, 'news-large-items.png') });

@@ -82,7 +82,7 @@ after(async () => {
   await server?.close();
 });
 
-async function openPage(overrides = {}, viewport = { width: 1280, height: 800 }) {
+async function openPage(overrides = {}, viewport = { width: 1280, height: 800 }, initScript) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   page.setDefaultTimeout(30_000); // a guard against a hang: the page answers in well under a second
@@ -98,6 +98,7 @@ async function openPage(overrides = {}, viewport = { width: 1280, height: 800 })
       problems.push(m.text());
   });
   await page.addInitScript(installFakeBridge, { ...baseConfig, ...overrides });
+  if (initScript) await page.addInitScript(initScript);
   await page.goto(server.url);
   return { page, context, problems };
 }
@@ -123,6 +124,48 @@ const scrollers = (page, scope, axis) =>
         ),
     [scope, axis],
   );
+
+// Runs in the page before its scripts. A view item's half is read from its animation rather than
+// from samples of the page over time: a loaded machine may draw no frame in a whole half, and the
+// page then ends it by its clock with the values never moved. Each animation started on a view item
+// is recorded with the number of items present then, and the values it shows at points of its half,
+// read by seeking it there and back within one task, so the page never sees the seek. The most
+// items present after any change of the document is kept too.
+function recordViewHalves() {
+  const halves = [];
+  window.__viewHalves = halves;
+  window.__mostViewItems = 0;
+  const count = () => document.querySelectorAll('[data-view]').length;
+  new MutationObserver(() => {
+    window.__mostViewItems = Math.max(window.__mostViewItems, count());
+  }).observe(document, { childList: true, subtree: true });
+  const animate = Element.prototype.animate;
+  Element.prototype.animate = function (...args) {
+    const animation = animate.apply(this, args);
+    const view = this.dataset?.view;
+    if (view === undefined) return animation;
+    const half = { view, items: count(), samples: [] };
+    halves.push(half);
+    // The page sets the start time once the call returns, so the half is read after its code.
+    queueMicrotask(() => {
+      const start = animation.startTime;
+      for (const ms of [0, 30, 100, 200]) {
+        animation.currentTime = ms;
+        const style = getComputedStyle(this);
+        const m = new DOMMatrixReadOnly(style.transform === 'none' ? undefined : style.transform);
+        half.samples.push({ opacity: Number(style.opacity), x: m.m41 });
+      }
+      animation.startTime = start;
+    });
+    return animation;
+  };
+}
+
+// The one view item present, `view`, with no animation left on it.
+const settled = (view) => {
+  const items = document.querySelectorAll('[data-view]');
+  return items.length === 1 && items[0].dataset.view === view && !items[0].getAnimations().length;
+};
 
 describe('launcher page in chromium', { timeout: 240_000 }, () => {
   it('goes from the splash to sign-in to home, then downloads to ENTER THE FRAY', async () => {
@@ -263,52 +306,72 @@ describe('launcher page in chromium', { timeout: 240_000 }, () => {
     }
   });
 
-  it('changes views in two halves, the outgoing item gone before the incoming one enters', async () => {
-    const { page, context, problems } = await openPage({
-      storedToken: 'stored-1',
-      installed: true,
-    });
-    try {
-      await page.getByText('ENTER THE FRAY').waitFor();
-      await page.waitForTimeout(600);
-      // Every 4 ms, not every display frame: the values follow the clock, and a headless browser
-      // draws few frames. Each sample: each view item's key, opacity and horizontal offset.
-      await page.evaluate(() => {
-        window.__viewFrames = [];
-        setInterval(() => {
-          window.__viewFrames.push(
-            [...document.querySelectorAll('[data-view]')].map((el) => {
-              const style = getComputedStyle(el);
-              const m = new DOMMatrixReadOnly(
-                style.transform === 'none' ? undefined : style.transform,
-              );
-              return { view: el.dataset.view, opacity: Number(style.opacity), x: m.m41 };
-            }),
+  // Also with the document timeline held still through the change, as on a machine too busy to
+  // draw a frame in either half: each half then ends by its clock.
+  for (const held of [false, true])
+    it(`changes views in two halves, the outgoing item gone before the incoming one enters${held ? ', the timeline held' : ''}`, async () => {
+      const { page, context, problems } = await openPage(
+        { storedToken: 'stored-1', installed: true },
+        undefined,
+        recordViewHalves,
+      );
+      try {
+        await page.getByText('ENTER THE FRAY').waitFor();
+        await page.waitForFunction(settled, 'home', { polling: 50 });
+        const before = await page.evaluate(() => window.__viewHalves.length);
+        if (held) {
+          const cdp = await context.newCDPSession(page);
+          await cdp.send('Animation.enable');
+          await cdp.send('Animation.setPlaybackRate', { playbackRate: 0 });
+        }
+        await page.keyboard.press('Control+Comma');
+        await page.waitForFunction(settled, 'settings', { polling: 50 });
+        const { halves, mostItems } = await page.evaluate(() => ({
+          halves: window.__viewHalves,
+          mostItems: window.__mostViewItems,
+        }));
+        assert.equal(mostItems, 1, 'one item at a time');
+        // The outgoing item's half, then the incoming one's, begun once it stands alone.
+        const changed = halves.slice(before);
+        assert.deepEqual(
+          changed.map((h) => [h.view, h.items]),
+          [
+            ['home', 1],
+            ['settings', 1],
+          ],
+        );
+        const [exit, entry] = changed;
+        // Out: from where it stands, fading while it moves left, never further than 40 px.
+        assert.deepEqual(exit.samples[0], { opacity: 1, x: 0 });
+        // In: from 40 px to the right, fading in while it comes to its place.
+        assert.deepEqual(entry.samples[0], { opacity: 0, x: 40 });
+        for (const [half, sign] of [
+          [exit, -1],
+          [entry, 1],
+        ]) {
+          const moving = half.samples.slice(1);
+          const mid = (s) => s.opacity > 0 && s.opacity < 1 && sign * s.x > 0 && sign * s.x < 40;
+          assert.ok(moving.every(mid), `${half.view} mid-way: ${JSON.stringify(half.samples)}`);
+          // Both go left; the outgoing one fades out, the incoming one in.
+          const ordered = half.samples.every(
+            (s, i, all) =>
+              i === 0 || (sign * (s.opacity - all[i - 1].opacity) > 0 && s.x < all[i - 1].x),
           );
-        }, 4);
-      });
-      await page.keyboard.press('Control+Comma');
-      await page.getByText('Veltrane Launcher v1.2.3').waitFor();
-      await page.waitForTimeout(700);
-      const frames = await page.evaluate(() => window.__viewFrames);
-      assert.ok(
-        frames.every((items) => items.length === 1),
-        'one item at a time',
-      );
-      const of = (view) => frames.flat().filter((item) => item.view === view);
-      assert.ok(of('home').some((i) => i.opacity > 0 && i.opacity < 1 && i.x < 0 && i.x > -40));
-      assert.ok(of('settings').some((i) => i.opacity > 0 && i.opacity < 1 && i.x > 0 && i.x < 40));
-      assert.deepEqual(frames.at(-1), [{ view: 'settings', opacity: 1, x: 0 }]);
-      // Standing still means no animation is left on the item, so its own style shows.
-      assert.equal(
-        await page.locator('[data-view]').evaluate((el) => el.getAnimations().length),
-        0,
-      );
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
-  });
+          assert.ok(ordered, `${half.view} moves one way: ${JSON.stringify(half.samples)}`);
+        }
+        // Standing still means no animation is left on the item, so its own style shows.
+        assert.deepEqual(
+          await page.locator('[data-view]').evaluate((el) => {
+            const style = getComputedStyle(el);
+            return [el.getAnimations().length, Number(style.opacity), style.transform];
+          }),
+          [0, 1, 'none'],
+        );
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    });
 
   it('opens the settings view, saves a toggle and applies a picked folder', async () => {
     const { page, context, problems } = await openPage({
