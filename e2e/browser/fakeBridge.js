@@ -1,5 +1,22 @@
 // Installed into the page by page.addInitScript before any page script runs: a stand-in for the
 // shell's page bridge (docs/bridge.md) that answers from a scripted table and records every call.
+// The signed-in player and the settings that the browser tests start from.
+export const PILOT_SESSION = {
+  access_token: 'access-1',
+  refresh_token: 'refresh-1',
+  user_id: 'u-1',
+  display_name: 'Admiral Vance',
+  email: '',
+  expires_at: Math.floor(Date.now() / 1000) + 7200,
+};
+export const PILOT_SETTINGS = {
+  install_path: '/home/pilot/.local/share/Veltrane',
+  build_channel: 'playtest',
+  auto_update: true,
+  sound_effects: true,
+  minimize_to_tray: false,
+};
+
 export function installFakeBridge(config) {
   const calls = [];
   const callbacks = new Map();

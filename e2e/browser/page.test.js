@@ -5,7 +5,7 @@ import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from './chromium.js';
-import { installFakeBridge } from './fakeBridge.js';
+import { PILOT_SESSION, PILOT_SETTINGS, installFakeBridge } from './fakeBridge.js';
 import { serveDist } from './staticServer.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -23,21 +23,8 @@ const baseConfig = {
   downloadBytes: 1_610_612_736,
   downloadMs: 3_000,
   finalizeMs: 1_500,
-  session: {
-    access_token: 'access-1',
-    refresh_token: 'refresh-1',
-    user_id: 'u-1',
-    display_name: 'Admiral Vance',
-    email: '',
-    expires_at: Math.floor(Date.now() / 1000) + 7200,
-  },
-  settings: {
-    install_path: '/home/pilot/.local/share/Veltrane',
-    build_channel: 'playtest',
-    auto_update: true,
-    sound_effects: true,
-    minimize_to_tray: false,
-  },
+  session: PILOT_SESSION,
+  settings: PILOT_SETTINGS,
   news: [
     {
       id: 'n1',
