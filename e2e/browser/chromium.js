@@ -18,3 +18,19 @@ export function launchChromium() {
     ],
   });
 }
+
+// What the page does wrong, as it happens: an uncaught error, a request that leaves `origin`
+// (data and blob addresses aside), a refusal by the content security policy.
+export function watchProblems(page, origin) {
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
+  page.on('request', (r) => {
+    if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(origin))
+      problems.push(`request: ${r.url()}`);
+  });
+  page.on('console', (m) => {
+    if (m.type() === 'error' && /Content Security Policy|Refused/.test(m.text()))
+      problems.push(m.text());
+  });
+  return problems;
+}

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from './chromium.js';
+import { launchChromium, watchProblems } from './chromium.js';
 import { PILOT_SESSION, PILOT_SETTINGS, installFakeBridge } from './fakeBridge.js';
 import { serveDist } from './staticServer.js';
 
@@ -105,17 +105,8 @@ async function openHome(news, viewport = { width: 1280, height: 800 }) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   page.setDefaultTimeout(30_000);
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
   // The page asks for nothing outside its origin: a refused image is never requested.
-  page.on('request', (r) => {
-    if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(server.url))
-      problems.push(`request: ${r.url()}`);
-  });
-  page.on('console', (m) => {
-    if (m.type() === 'error' && /Content Security Policy|Refused/.test(m.text()))
-      problems.push(m.text());
-  });
+  const problems = watchProblems(page, server.url);
   await page.addInitScript({
     content: `(${installFakeBridge})({ ...${JSON.stringify(config)}, news: (${expandNews})(${JSON.stringify(news)}) });`,
   });

@@ -4,7 +4,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from './chromium.js';
+import { launchChromium, watchProblems } from './chromium.js';
 import { PILOT_SESSION, PILOT_SETTINGS, installFakeBridge } from './fakeBridge.js';
 import { serveDist } from './staticServer.js';
 
@@ -73,17 +73,8 @@ async function openPage(overrides = {}, viewport = { width: 1280, height: 800 },
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   page.setDefaultTimeout(30_000); // a guard against a hang: the page answers in well under a second
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
   // Fonts, styles and scripts all come from the page's own files: nothing leaves its origin.
-  page.on('request', (r) => {
-    if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(server.url))
-      problems.push(`request: ${r.url()}`);
-  });
-  page.on('console', (m) => {
-    if (m.type() === 'error' && /Content Security Policy|Refused/.test(m.text()))
-      problems.push(m.text());
-  });
+  const problems = watchProblems(page, server.url);
   await page.addInitScript(installFakeBridge, { ...baseConfig, ...overrides });
   if (initScript) await page.addInitScript(initScript);
   await page.goto(server.url);
